@@ -1,0 +1,21 @@
+#include "applink/launch.h"
+
+#include "platform/platform.h"
+
+#include <filesystem>
+
+std::vector<std::string> launcherArguments(const std::string& toolPath, const std::string& bundleIdentifier)
+{
+    std::filesystem::path candidate = platform::resolvingSymlinks(toolPath);
+    for (int level = 0; level < 3; ++level)
+        candidate = candidate.parent_path();
+    if (candidate.extension() == ".app")
+        return {candidate.string()};
+    return {"-b", bundleIdentifier};
+}
+
+void launchApp(const LaunchSettings& settings)
+{
+    std::string toolPath = platform::executablePath(settings.argument0);
+    platform::runInheritingStreams(settings.launcher, launcherArguments(toolPath, settings.bundleIdentifier));
+}

@@ -1,0 +1,20 @@
+// Starting the app when its pipe is closed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct LaunchSettings {
+    std::string launcher;         // the program that starts apps
+    std::string bundleIdentifier; // the app's identifier, for a tool outside a bundle
+    std::string argument0;        // how the tool was started, when the system cannot say
+};
+
+// The launcher's arguments for a tool whose own file is at toolPath: the
+// bundle three levels up when its extension is exactly "app", otherwise
+// "-b" and the bundle identifier.
+std::vector<std::string> launcherArguments(const std::string& toolPath, const std::string& bundleIdentifier);
+
+// Runs the launcher and waits for it; never fails (the caller finds out
+// whether the app came up by trying its pipe).
+void launchApp(const LaunchSettings& settings);

@@ -1,0 +1,68 @@
+// Start-up and dispatch: compute the process-wide values once, pick the
+// command from the first argument, run it and exit.
+#include "main/buildsettings.h"
+#include "main/commands.h"
+#include "main/output.h"
+#include "platform/platform.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Command {
+    std::string_view word;
+    CommandHandler run;
+};
+
+// The command words in the order they are searched.
+constexpr Command commands[] = {
+    {"help", runHelp},
+    {"--help", runHelp},
+    {"-h", runHelp},
+    {"open", runOpen},
+    {"search", runSearch},
+    {"new", runSimple},
+    {"close", runSimple},
+    {"back", runSimple},
+    {"forward", runSimple},
+    {"reload", runSimple},
+    {"tabs", runSimple},
+    {"focus", runSimple},
+    {"switch", runSwitch},
+    {"wait", runWait},
+    {"get", runGet},
+    {"js", runJSCommand},
+    {"click", runClick},
+    {"type", runType},
+    {"screenshot", runScreenshot},
+    {"notify", runNotify},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A reader that leaves the pipe must surface as a write error, not kill the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    static const AppLink link = makeAppLink(platform::homeDirectory(), {corvaneLauncher, corvaneBundleIdentifier, argc > 0 ? argv[0] : ""});
+    static const std::vector<std::string> arguments(argv, argv + argc);
+
+    if (arguments.size() < 2) {
+        printUsage();
+        return 1;
+    }
+    std::string word = platform::lowercased(arguments[1]);
+    for (const Command& command : commands) {
+        if (command.word == word) {
+            command.run(Invocation {link, arguments});
+            return 0;
+        }
+    }
+    std::fputs(("Error: unknown command '" + arguments[1] + "'\n\n").c_str(), stderr);
+    printUsage();
+    return 1;
+}

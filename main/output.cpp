@@ -1,0 +1,57 @@
+#include "main/output.h"
+
+#include "platform/json.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void fail(std::string_view message)
+{
+    std::fflush(stdout);
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+    std::exit(1);
+}
+
+void printLine(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void printResponse(std::string_view bytes)
+{
+    std::optional<platform::JSON> answer = platform::readJSON(bytes);
+    if (answer && answer->is_object() && answer->contains("error"))
+        fail(bytes);
+    printLine(platform::isValidUTF8(bytes) ? bytes : std::string_view());
+}
+
+void printUsage()
+{
+    printLine(usageText);
+}
+
+std::string b64(std::string_view text)
+{
+    return platform::base64Encode(text);
+}
+
+std::string requestResponse(const AppLink& link, const std::string& command, double timeoutSeconds)
+{
+    try {
+        return requestResponseThrowing(link, command, timeoutSeconds);
+    } catch (...) {
+        fail("Error: " + errorDescription(std::current_exception()));
+    }
+}
+
+void sendCommand(const AppLink& link, const std::string& line)
+{
+    try {
+        sendCommandThrowing(link, line);
+    } catch (...) {
+        fail("Error: " + errorDescription(std::current_exception()));
+    }
+}

@@ -1,0 +1,64 @@
+// The operating-system layer: everything the tool needs from the system that
+// differs between macOS and Linux, behind one set of plain functions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The current user's home folder: HOME, else the password database.
+std::string homeDirectory();
+
+// The running executable's path as the system reports it, or arguments[0]
+// (made absolute against the current directory) when it reports none.
+std::string executablePath(std::string_view argument0);
+
+// The path with every symbolic link resolved; the path made absolute and
+// standardised when it cannot be resolved (for example, it does not exist).
+std::string resolvingSymlinks(std::string_view path);
+
+// The path made absolute against the current directory, with "." and ".."
+// removed lexically; symbolic links are left as they are.
+std::string standardizedPath(std::string_view path);
+
+// Starts a program with the tool's own standard streams and waits for it.
+// Returns its exit status, or nothing when it could not be started.
+std::optional<int> runInheritingStreams(const std::string& program, const std::vector<std::string>& arguments);
+
+struct ProcessOutput {
+    int status = 0;     // exit status; 127 when the program could not be started
+    std::string output; // standard output and standard error, as one stream
+    bool operator==(const ProcessOutput&) const = default;
+};
+
+// Starts a program with standard output and error collected through one pipe
+// and waits for it. A program that cannot start gives status 127 and the
+// error's description as its output.
+ProcessOutput runCollectingOutput(const std::string& program, const std::vector<std::string>& arguments);
+
+// A new random UUID in upper-case canonical form (8-4-4-4-12).
+std::string randomUUID();
+
+// Standard Base64 with "=" padding and no line breaks.
+std::string base64Encode(std::string_view bytes);
+// Strict decoding: only the standard alphabet, correct padding, no blanks.
+std::optional<std::string> base64Decode(std::string_view text);
+
+} // namespace platform
+
+namespace platform {
+
+// Whether the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool isValidUTF8(std::string_view bytes);
+
+} // namespace platform
+
+namespace platform {
+
+// The text with every letter in lower case (full Unicode mapping per scalar).
+std::string lowercased(std::string_view text);
+
+} // namespace platform
