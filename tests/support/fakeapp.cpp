@@ -1,0 +1,132 @@
+#include "tests/support/fakeapp.h"
+
+#include "applink/applink.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+const char* const testBundleIdentifier = CORVANE_BUNDLE_ID;
+
+namespace {
+
+constexpr std::string_view responseMarker = " --response-file ";
+
+void sleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void writeAtomically(const std::string& path, const std::string& bytes)
+{
+    std::string temporary = path + ".partial";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::rename(temporary, path);
+}
+
+} // namespace
+
+std::string commandOf(const std::string& line)
+{
+    size_t marker = line.rfind(responseMarker);
+    return marker == std::string::npos ? line : line.substr(0, marker);
+}
+
+FakeApp::FakeApp(const std::string& home, FakeResponder responder, std::string waitForFile)
+    : responder(std::move(responder))
+{
+    AppLink link = makeAppLink(home, {"", testBundleIdentifier, ""});
+    supportDirectory = link.supportDirectory;
+    pipePath = link.pipePath;
+    responseDirectory = link.responseDirectory;
+    std::filesystem::create_directories(supportDirectory);
+    reader = std::thread([this, waitForFile] { run(waitForFile); });
+}
+
+FakeApp::~FakeApp()
+{
+    stopping = true;
+    reader.join();
+    for (std::thread& answerer : answerers)
+        answerer.join();
+    unlink(pipePath.c_str());
+}
+
+std::vector<std::string> FakeApp::lines()
+{
+    std::lock_guard lock(mutex);
+    return received;
+}
+
+std::vector<std::string> FakeApp::commands()
+{
+    std::vector<std::string> result;
+    for (const std::string& line : lines())
+        result.push_back(commandOf(line));
+    return result;
+}
+
+void FakeApp::run(std::string waitForFile)
+{
+    while (!waitForFile.empty() && !std::filesystem::exists(waitForFile)) {
+        if (stopping)
+            return;
+        sleepSeconds(0.01);
+    }
+    mkfifo(pipePath.c_str(), 0600);
+    int readEnd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    // Holding a write end ourselves keeps the pipe from reporting its end
+    // whenever a tool closes its side.
+    int keepOpen = open(pipePath.c_str(), O_WRONLY | O_NONBLOCK);
+
+    std::string pending;
+    while (!stopping) {
+        pollfd entry {readEnd, POLLIN, 0};
+        if (poll(&entry, 1, 20) <= 0)
+            continue;
+        char buffer[65536];
+        ssize_t count = read(readEnd, buffer, sizeof buffer);
+        if (count <= 0)
+            continue;
+        pending.append(buffer, static_cast<size_t>(count));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            std::string line = pending.substr(0, end);
+            {
+                std::lock_guard lock(mutex);
+                received.push_back(line);
+            }
+            size_t marker = line.rfind(responseMarker);
+            if (marker == std::string::npos)
+                continue;
+            FakeAnswer reply = responder(line.substr(0, marker));
+            std::string name = line.substr(marker + responseMarker.size());
+            std::lock_guard lock(mutex);
+            answerers.emplace_back([this, name, reply] { answer(name, reply); });
+        }
+    }
+    close(keepOpen);
+    close(readEnd);
+}
+
+void FakeApp::answer(std::string responseName, FakeAnswer reply)
+{
+    if (reply.never)
+        return;
+    std::filesystem::create_directories(responseDirectory);
+    std::string path = responseDirectory + "/" + responseName;
+    if (reply.emptyFileFirst) {
+        std::ofstream(path, std::ios::trunc).close();
+        sleepSeconds(0.3);
+    }
+    for (double waited = 0; waited < reply.delaySeconds && !stopping; waited += 0.01)
+        sleepSeconds(0.01);
+    writeAtomically(path, reply.bytes);
+}

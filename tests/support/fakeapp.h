@@ -1,0 +1,55 @@
+// A stand-in for the app's end of the link, for tests of the tool alone: it
+// owns the pipe under a temporary home folder, records every line it reads and
+// answers each request with bytes the test chooses.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct FakeAnswer {
+    std::string bytes;         // what the answer file holds
+    double delaySeconds = 0;   // how long the app takes before answering
+    bool never = false;        // the app never answers
+    bool emptyFileFirst = false; // an empty answer file appears before the real one
+};
+
+using FakeResponder = std::function<FakeAnswer(const std::string& command)>;
+
+struct FakeApp {
+    std::string supportDirectory;
+    std::string pipePath;
+    std::string responseDirectory;
+    FakeResponder responder;
+
+    // Creates the pipe at once, or only once the file at waitForFile exists
+    // (to stand for an app that a launcher starts).
+    FakeApp(const std::string& home, FakeResponder responder, std::string waitForFile = {});
+    FakeApp(const FakeApp&) = delete;
+    FakeApp& operator=(const FakeApp&) = delete;
+    ~FakeApp();
+
+    // The lines read so far, each without its line feed.
+    std::vector<std::string> lines();
+    // The command of each line: the text before the last " --response-file ".
+    std::vector<std::string> commands();
+
+private:
+    void run(std::string waitForFile);
+    void answer(std::string responseName, FakeAnswer answer);
+
+    std::mutex mutex;
+    std::vector<std::string> received;
+    std::vector<std::thread> answerers;
+    std::atomic<bool> stopping {false};
+    std::thread reader;
+};
+
+// The command part of a request line.
+std::string commandOf(const std::string& line);
+
+// The bundle identifier the tests' tools are built with.
+extern const char* const testBundleIdentifier;
