@@ -1,0 +1,120 @@
+// The pipe and the response files, seen through the real tool: when an answer
+// counts, when the tool gives up, what it leaves behind, and long lines from
+// several processes at once.
+#include "tests/support/fakeapp.h"
+#include "tests/support/toolrun.h"
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+const std::string tool = CORVCTL_PATH;
+const std::string timeoutError = "Error: Timed out waiting for the browser response.\n";
+
+struct LinkTest : testing::Test {
+    TemporaryDirectory home;
+    FakeApp app {home.path.string(), [](const std::string&) { return FakeAnswer {R"({"ok":true})"}; }};
+
+    ToolRun run(const std::vector<std::string>& arguments) { return runTool(tool, arguments, {.home = home.path.string()}); }
+    void answerWith(FakeAnswer answer)
+    {
+        app.responder = [answer](const std::string&) { return answer; };
+    }
+    std::vector<std::string> responseFiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(app.responseDirectory)) {
+            if (!entry.path().filename().string().ends_with(".partial"))
+                names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(LinkTest, AnswerIsTakenWhenTheFileHasContentAndTheFileIsRemoved)
+{
+    for (FakeAnswer answer : {FakeAnswer {"{\"n\":1}"}, FakeAnswer {"{\"n\":2}", 0.4}, FakeAnswer {"{\"n\":3}", 0, false, true}}) {
+        answerWith(answer);
+        ToolRun result = run({"tabs"});
+        EXPECT_EQ(result.status, 0) << result.standardError;
+        EXPECT_EQ(result.standardOutput, answer.bytes + "\n");
+        EXPECT_TRUE(responseFiles().empty());
+    }
+}
+
+TEST_F(LinkTest, ATimeOutOfZeroOrLessStillSendsTheLineAndFailsAtOnce)
+{
+    answerWith({"{}", 0, true});
+    ToolRun result = run({"wait", "-5"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, timeoutError);
+    ASSERT_EQ(app.commands().size(), 1u);
+    EXPECT_EQ(app.commands()[0], "wait -5.0");
+}
+
+TEST_F(LinkTest, NoAnswerBeforeTheDeadlineIsATimeOutAndALateAnswerIsLeftAlone)
+{
+    answerWith({"{}", 0, true});
+    ToolRun silent = run({"wait", "-4.7"}); // gives the app 0.3 seconds
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_EQ(silent.standardError, timeoutError);
+    EXPECT_TRUE(responseFiles().empty());
+
+    answerWith({"{\"late\":true}", 0.6});
+    ToolRun late = run({"wait", "-4.8"});
+    EXPECT_EQ(late.standardError, timeoutError);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_EQ(responseFiles().size(), 1u);
+}
+
+TEST_F(LinkTest, OldUnclaimedAnswersAreClearedBeforeARequest)
+{
+    std::filesystem::create_directories(app.responseDirectory);
+    std::filesystem::path stale = app.responseDirectory + "/response_00000000-0000-4000-8000-000000000000.json";
+    std::filesystem::path recent = app.responseDirectory + "/response_11111111-1111-4111-8111-111111111111.json";
+    std::filesystem::path other = app.responseDirectory + "/notes.json";
+    for (const auto& path : {stale, recent, other})
+        writeFile(path, "{}");
+    auto elevenMinutesAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(11);
+    std::filesystem::last_write_time(stale, elevenMinutesAgo);
+    std::filesystem::last_write_time(other, elevenMinutesAgo);
+
+    EXPECT_EQ(run({"tabs"}).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(recent));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(LinkTest, LongLinesFromConcurrentProcessesArriveWhole)
+{
+    constexpr int processes = 8;
+    std::vector<std::string> programs;
+    for (int index = 0; index < processes; ++index)
+        programs.push_back("'" + std::string(100000 + index, static_cast<char>('a' + index)) + "'");
+
+    std::vector<ToolRun> results(processes);
+    std::vector<std::thread> threads;
+    for (int index = 0; index < processes; ++index)
+        threads.emplace_back([&, index] { results[index] = run({"js", programs[index]}); });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (const ToolRun& result : results)
+        EXPECT_EQ(result.status, 0) << result.standardError;
+    std::vector<std::string> expected, received = app.commands();
+    for (const std::string& program : programs)
+        expected.push_back("js " + platform::base64Encode(program));
+    std::sort(expected.begin(), expected.end());
+    std::sort(received.begin(), received.end());
+    EXPECT_TRUE(received == expected) << "received " << received.size() << " lines";
+}
