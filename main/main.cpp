@@ -1,6 +1,8 @@
 // Start-up and dispatch: compute the process-wide values once, pick the
 // command from the first argument, run it and exit.
 #include "main/buildsettings.h"
+#include "main/builtintexts.h"
+#include "main/clientsetup.h"
 #include "main/commands.h"
 #include "main/output.h"
 #include "platform/platform.h"
@@ -22,6 +24,10 @@ constexpr Command commands[] = {
     {"help", runHelp},
     {"--help", runHelp},
     {"-h", runHelp},
+    {"docs", runDocs},
+    {"mcp-config", runMCPConfig},
+    {"install-mcp", runInstallMCP},
+    {"install-skill", runInstallSkill},
     {"open", runOpen},
     {"search", runSearch},
     {"new", runSimple},

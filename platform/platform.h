@@ -62,3 +62,21 @@ namespace platform {
 std::string lowercased(std::string_view text);
 
 } // namespace platform
+
+namespace platform {
+
+// The text without white space and line breaks (any Unicode separator) at
+// either end.
+std::string trimmingWhitespace(std::string_view text);
+
+} // namespace platform
+
+namespace platform {
+
+// Replaces the file at the path in one step: the bytes go to a new file in the
+// same folder, which is then renamed over the old one, so a reader sees the
+// old file or the whole new one, never a part. Throws std::system_error naming
+// the call that failed.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace platform

@@ -49,3 +49,44 @@ std::string lowercased(std::string_view text)
 }
 
 } // namespace platform
+
+namespace platform {
+
+namespace {
+
+bool isWhitespace(utf8proc_int32_t codePoint)
+{
+    if ((codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x85)
+        return true;
+    utf8proc_category_t category = utf8proc_category(codePoint);
+    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
+}
+
+} // namespace
+
+std::string trimmingWhitespace(std::string_view text)
+{
+    auto* start = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_ssize_t size = static_cast<utf8proc_ssize_t>(text.size());
+    // Byte offsets of the first and one past the last character that is not white space.
+    utf8proc_ssize_t first = -1, end = 0;
+    for (utf8proc_ssize_t offset = 0; offset < size;) {
+        utf8proc_int32_t codePoint = 0;
+        utf8proc_ssize_t length = utf8proc_iterate(start + offset, size - offset, &codePoint);
+        if (length <= 0) {
+            length = 1; // an ill-formed byte is kept as it is
+            codePoint = -1;
+        }
+        if (codePoint < 0 || !isWhitespace(codePoint)) {
+            if (first < 0)
+                first = offset;
+            end = offset + length;
+        }
+        offset += length;
+    }
+    if (first < 0)
+        return {};
+    return std::string(text.substr(static_cast<size_t>(first), static_cast<size_t>(end - first)));
+}
+
+} // namespace platform

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <system_error>
 
 TEST(Base64, EncodesAndDecodesStandardForm)
 {
@@ -55,6 +59,22 @@ TEST(Text, RecognisesWellFormedUTF8)
     EXPECT_FALSE(platform::isValidUTF8("cut \xe2\x80"));
 }
 
+TEST(Text, TrimsWhitespaceAndLineBreaksAtBothEnds)
+{
+    struct Case {
+        std::string text, trimmed;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"\n  some error\n", "some error"},
+             {"\t\r\n a  b \v\f", "a  b"},
+             {"\xc2\xa0no-break\xe2\x80\xa8", "no-break"}, // U+00A0, U+2028
+             {" \n ", ""},
+             {"", ""},
+             {" \xff bad \xff ", "\xff bad \xff"},
+         })
+        EXPECT_EQ(platform::trimmingWhitespace(row.text), row.trimmed) << row.text;
+}
+
 TEST(Paths, StandardisesLexically)
 {
     EXPECT_EQ(platform::standardizedPath("/a/./b/../c/"), "/a/c");
@@ -75,4 +95,31 @@ TEST(Processes, CollectsOutputAndStatus)
 
     EXPECT_EQ(platform::runInheritingStreams("/bin/sh", {"-c", "exit 4"}), 4);
     EXPECT_EQ(platform::runInheritingStreams("/nonexistent/program", {}), std::nullopt);
+}
+
+TEST(Files, AtomicWriteReplacesTheWholeFileAndLeavesNothingElse)
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("corvctl-platform-" + platform::randomUUID());
+    std::filesystem::create_directories(folder);
+    std::string path = (folder / "file.md").string();
+    auto contents = [&] {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+
+    platform::writeFileAtomically(path, "a longer first version");
+    platform::writeFileAtomically(path, "second");
+    EXPECT_EQ(contents(), "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    std::filesystem::create_directory(folder / "taken");
+    try {
+        platform::writeFileAtomically((folder / "taken").string(), "x");
+        ADD_FAILURE() << "writing over a folder succeeded";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::is_a_directory);
+    }
+    EXPECT_THROW(platform::writeFileAtomically((folder / "missing" / "file").string(), "x"), std::system_error);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    std::filesystem::remove_all(folder);
 }

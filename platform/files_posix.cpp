@@ -1,0 +1,68 @@
+// Writing files so that readers never see a half-written one.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void throwSystemError(const char* call, int error)
+{
+    throw std::system_error(error, std::generic_category(), call);
+}
+
+void writeAll(int file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t count = write(file, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throwSystemError("write", errno);
+        }
+        bytes.remove_prefix(static_cast<size_t>(count));
+    }
+}
+
+} // namespace
+
+void writeFileAtomically(const std::string& path, std::string_view bytes)
+{
+    // The new file lies beside the old one: rename only replaces in one step
+    // within a file system.
+    std::filesystem::path target(path);
+    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    int file = mkstemp(temporary.data());
+    if (file < 0)
+        throwSystemError("mkstemp", errno);
+    try {
+        // mkstemp makes the file private; give it the mode a plain new file would get.
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(file, 0666 & ~mask) != 0)
+            throwSystemError("fchmod", errno);
+        writeAll(file, bytes);
+        if (fsync(file) != 0)
+            throwSystemError("fsync", errno);
+        int closed = close(file);
+        file = -1;
+        if (closed != 0)
+            throwSystemError("close", errno);
+        if (rename(temporary.c_str(), path.c_str()) != 0)
+            throwSystemError("rename", errno);
+    } catch (...) {
+        if (file >= 0)
+            close(file);
+        unlink(temporary.c_str());
+        throw;
+    }
+}
+
+} // namespace platform
