@@ -189,6 +189,13 @@ void runType(const Invocation& invocation)
     printLine("{\"ok\":true}");
 }
 
+void runSnapshot(const Invocation& invocation)
+{
+    platform::JSON answer = runJS(invocation.link, snapshotJS);
+    const platform::JSON* result = answer.contains("result") ? &answer["result"] : nullptr;
+    printLine(result && result->is_string() ? result->get_ref<const std::string&>() : std::string());
+}
+
 void runScreenshot(const Invocation& invocation)
 {
     std::vector<std::string> rest = invocation.rest();

@@ -17,6 +17,7 @@ void runGet(const Invocation&);
 void runJSCommand(const Invocation&);
 void runClick(const Invocation&);
 void runType(const Invocation&);
+void runSnapshot(const Invocation&);
 void runScreenshot(const Invocation&);
 
 // The seconds `wait` asks for: a whole strtod reading of the argument, else 15.

@@ -43,6 +43,7 @@ constexpr Command commands[] = {
     {"js", runJSCommand},
     {"click", runClick},
     {"type", runType},
+    {"snapshot", runSnapshot},
     {"screenshot", runScreenshot},
     {"notify", runNotify},
 };

@@ -10,6 +10,9 @@
 // any failure ends the run with status 1.
 platform::JSON runJS(const AppLink& link, const std::string& script, double timeoutSeconds = 15);
 
+// The snapshot program: its result is the page outline as text.
+extern const std::string snapshotJS;
+
 // A program that clicks the element the selector matches, or throws naming it.
 std::string clickJS(const std::string& selector);
 // A program that sets the element's value and fires "input" then "change".
