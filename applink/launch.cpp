@@ -14,8 +14,15 @@ std::vector<std::string> launcherArguments(const std::string& toolPath, const st
     return {"-b", bundleIdentifier};
 }
 
+std::string launcherPath(const std::string& launcher, const std::string& toolPath)
+{
+    if (std::filesystem::path(launcher).is_absolute())
+        return launcher;
+    return (std::filesystem::path(platform::resolvingSymlinks(toolPath)).parent_path() / launcher).string();
+}
+
 void launchApp(const LaunchSettings& settings)
 {
     std::string toolPath = platform::executablePath(settings.argument0);
-    platform::runInheritingStreams(settings.launcher, launcherArguments(toolPath, settings.bundleIdentifier));
+    platform::runInheritingStreams(launcherPath(settings.launcher, toolPath), launcherArguments(toolPath, settings.bundleIdentifier));
 }

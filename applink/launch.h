@@ -15,6 +15,11 @@ struct LaunchSettings {
 // "-b" and the bundle identifier.
 std::vector<std::string> launcherArguments(const std::string& toolPath, const std::string& bundleIdentifier);
 
+// The launcher to run: an absolute path as it stands; any other is taken in
+// the folder of the tool's own file, symbolic links resolved, so that a tool
+// finds the launcher that ships beside it wherever it is installed.
+std::string launcherPath(const std::string& launcher, const std::string& toolPath);
+
 // Runs the launcher and waits for it; never fails (the caller finds out
 // whether the app came up by trying its pipe).
 void launchApp(const LaunchSettings& settings);

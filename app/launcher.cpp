@@ -1,0 +1,121 @@
+// corvane-open: the Linux launcher that corvctl runs where macOS has
+// /usr/bin/open. "corvane-open PATH.app" starts the bundle's program detached
+// (a session of its own, output appended to a log in the app's support
+// directory) and returns at once; "corvane-open -b IDENTIFIER" first finds the
+// bundle with that identifier: beside the launcher (a build folder), in
+// ../lib/corvane (an installation), then in /Applications, ~/Applications and
+// /opt.
+#include "app/bundleinfo.h"
+#include "applink/applink.h"
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int failWith(const std::string& message)
+{
+    std::fprintf(stderr, "corvane-open: %s\n", message.c_str());
+    return 1;
+}
+
+std::vector<fs::path> bundleFolders(const fs::path& launcherFolder)
+{
+    std::vector<fs::path> folders = {
+        launcherFolder,
+        launcherFolder.parent_path() / "lib" / "corvane",
+        "/Applications",
+        fs::path(platform::homeDirectory()) / "Applications",
+        "/opt",
+    };
+    // Packages in /opt usually keep their files in a folder of their own.
+    std::error_code error;
+    for (fs::directory_iterator entry("/opt", error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->is_directory(error) && entry->path().extension() != ".app")
+            folders.push_back(entry->path());
+    }
+    return folders;
+}
+
+std::optional<fs::path> findBundle(const std::string& identifier, const std::vector<fs::path>& folders)
+{
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+            if (entry->path().extension() == ".app" && bundleInfoString(entry->path().string(), "CFBundleIdentifier") == identifier)
+                return entry->path();
+        }
+    }
+    return std::nullopt;
+}
+
+void createFolders(const fs::path& path)
+{
+    fs::path partial;
+    for (const auto& component : path) {
+        partial /= component;
+        mkdir(partial.c_str(), 0700);
+    }
+}
+
+int startDetached(const fs::path& bundle)
+{
+    std::string programName = bundleInfoString(bundle.string(), "CFBundleExecutable").value_or("Corvane");
+    std::string program = (bundle / "Contents" / "MacOS" / programName).string();
+    if (access(program.c_str(), X_OK) != 0)
+        return failWith("no program to start at " + program);
+
+    std::string identifier = bundleInfoString(bundle.string(), "CFBundleIdentifier").value_or(CORVANE_BUNDLE_ID);
+    std::string supportDirectory = makeAppLink(platform::homeDirectory(), {"", identifier, ""}).supportDirectory;
+    createFolders(supportDirectory);
+    std::string logPath = supportDirectory + "/Corvane.log";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char* argv[] = {program.data(), nullptr};
+    pid_t child = -1;
+    int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0)
+        return failWith("could not start " + program + ": " + std::strerror(error));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && arguments[0] != "-b")
+        return startDetached(fs::path(platform::standardizedPath(arguments[0])));
+    if (arguments.size() == 2 && arguments[0] == "-b") {
+        fs::path launcherFolder = fs::path(platform::resolvingSymlinks(platform::executablePath(argc > 0 ? argv[0] : ""))).parent_path();
+        std::vector<fs::path> folders = bundleFolders(launcherFolder);
+        if (std::optional<fs::path> bundle = findBundle(arguments[1], folders))
+            return startDetached(*bundle);
+        return failWith("no app with the identifier " + arguments[1] + " beside " + launcherFolder.string() + ", in ../lib/corvane, /Applications, ~/Applications or /opt");
+    }
+    std::fputs("usage: corvane-open PATH.app\n       corvane-open -b BUNDLE-IDENTIFIER\n", stderr);
+    return 2;
+}

@@ -1,0 +1,20 @@
+// The JavaScript the app runs in pages for its own requests.
+#pragma once
+
+#include <string>
+
+// {url, title, html, text, links, images, metaTags} of the page.
+std::string pageInfoScript();
+
+// [document.readyState, location.href, document.title].
+std::string pageStateScript();
+
+// Shows the message over the page in a banner that the person can dismiss.
+// The banner lives in a shadow root outside the body, so it leaves the page's
+// own elements, styles, text and scripts alone.
+std::string noticeScript(const std::string& message);
+
+// Scrolls the element that the selector matches into view and gives the
+// centre of its box in viewport coordinates ({x, y, width, height}), or null
+// when nothing matches.
+std::string elementCentreScript(const std::string& selector);
