@@ -2,6 +2,7 @@
 
 #include "main/output.h"
 #include "main/pagescripts.h"
+#include "mcp/server.h"
 #include "platform/json.h"
 #include "platform/platform.h"
 
@@ -65,6 +66,11 @@ std::string joined(const std::vector<std::string>& words, size_t first)
 void runHelp(const Invocation&)
 {
     printUsage();
+}
+
+void runMCP(const Invocation& invocation)
+{
+    runMCPServer(invocation.link);
 }
 
 void runOpen(const Invocation& invocation)

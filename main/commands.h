@@ -7,6 +7,7 @@
 #include <string>
 
 void runHelp(const Invocation&);
+void runMCP(const Invocation&);
 void runOpen(const Invocation&);
 void runSearch(const Invocation&);
 void runNotify(const Invocation&);

@@ -25,6 +25,7 @@ constexpr Command commands[] = {
     {"--help", runHelp},
     {"-h", runHelp},
     {"docs", runDocs},
+    {"mcp", runMCP},
     {"mcp-config", runMCPConfig},
     {"install-mcp", runInstallMCP},
     {"install-skill", runInstallSkill},

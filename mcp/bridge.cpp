@@ -1,0 +1,196 @@
+#include "mcp/bridge.h"
+
+#include "catalog/catalog.h"
+#include "catalog/jsonvalue.h"
+#include "catalog/schemavalidation.h"
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+using platform::JSON;
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 9> argumentAliases {{
+    {"page_id", "pageId"},
+    {"window_id", "windowId"},
+    {"element_id", "elementId"},
+    {"target_element_id", "targetElementId"},
+    {"target_selector", "targetSelector"},
+    {"full_page", "fullPage"},
+    {"prompt_text", "promptText"},
+    {"group_id", "groupId"},
+    {"page_ids", "pageIds"},
+}};
+
+constexpr double toolTimeout = 30;
+constexpr double fileSavingTimeout = 60;
+
+JSON errorAnswer(const std::string& message)
+{
+    return {{"error", message}};
+}
+
+bool isFileSavingTool(const std::string& name)
+{
+    return name == "save_pdf" || name == "save_screenshot";
+}
+
+// Writes through a temporary file beside the target, so that a reader never
+// sees half a file and an existing file is replaced whole.
+void writeAtomically(const std::string& path, std::string_view bytes)
+{
+    std::string temporary = path + ".XXXXXX";
+    int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0)
+        throw std::system_error(errno, std::generic_category());
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    while (!bytes.empty()) {
+        ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0) {
+            int error = errno;
+            close(descriptor);
+            unlink(temporary.c_str());
+            throw std::system_error(error, std::generic_category());
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    if (close(descriptor) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        unlink(temporary.c_str());
+        throw std::system_error(error, std::generic_category());
+    }
+}
+
+// Every result carries the answer as structured content when it fits the
+// tool's declared output schema, as MCP clients require of tools that declare
+// one. An answer that does not fit is reported as a malformed answer.
+JSON withStructuredContent(const std::string& name, JSON result, const JSON& answer, bool isError)
+{
+    std::optional<AgentToolDescriptor> descriptor = AgentToolCatalog::canonical().descriptor(name);
+    if (!descriptor)
+        return result;
+    std::vector<std::string> problems;
+    try {
+        problems = validationErrors(descriptor->outputSchema, JSONValue::fromFoundationValue(answer));
+    } catch (const std::exception& error) {
+        problems = {error.what()};
+    }
+    if (problems.empty()) {
+        result["structuredContent"] = answer;
+        return result;
+    }
+    if (isError)
+        return result;
+    JSON malformed = errorAnswer("browser returned a malformed response: " + problems.front());
+    return {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(malformed)}}})}, {"isError", true}};
+}
+
+} // namespace
+
+JSON mcpNormaliseArguments(const JSON& arguments)
+{
+    JSON normalised = arguments;
+    if (!normalised.is_object())
+        return normalised;
+    for (const auto& [snakeCase, camelCase] : argumentAliases) {
+        std::string snake(snakeCase), camel(camelCase);
+        if (!normalised.contains(camel) && normalised.contains(snake))
+            normalised[camel] = normalised[snake];
+    }
+    return normalised;
+}
+
+std::string mcpJSONString(const JSON& value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_object() || value.is_array())
+        return platform::writeJSON(value, platform::JSONLayout::prettySorted);
+    return value.dump();
+}
+
+JSON mcpAppRequest(const AppLink& link, const std::string& name, const JSON& arguments, double timeoutSeconds)
+{
+    JSON request = {{"tool", name}, {"arguments", mcpNormaliseArguments(arguments)}};
+    std::string command = "agent " + platform::base64Encode(platform::writeJSON(request));
+    std::string answer;
+    try {
+        answer = requestResponseThrowing(link, command, timeoutSeconds);
+    } catch (...) {
+        return errorAnswer(errorDescription(std::current_exception()));
+    }
+    std::optional<JSON> object = platform::readJSON(answer);
+    if (!object || !object->is_object())
+        return errorAnswer("browser returned a malformed response");
+    return *object;
+}
+
+JSON mcpWriteBase64Result(const JSON& answer, const std::string& path)
+{
+    if (answer.contains("error"))
+        return answer;
+    auto data = answer.find("data");
+    if (data == answer.end() || !data->is_string())
+        return answer;
+    std::optional<std::string> bytes = platform::base64Decode(data->get_ref<const std::string&>());
+    if (!bytes)
+        return answer;
+
+    std::string absolute = platform::standardizedPath(path);
+    try {
+        writeAtomically(absolute, *bytes);
+    } catch (const std::system_error& error) {
+        return errorAnswer("could not write " + absolute + ": " + error.code().message());
+    }
+    auto mimeType = answer.find("mimeType");
+    return {
+        {"ok", true},
+        {"path", absolute},
+        {"bytes", bytes->size()},
+        {"mimeType", mimeType != answer.end() && mimeType->is_string() ? *mimeType : JSON("application/octet-stream")},
+    };
+}
+
+JSON mcpCallTool(const AppLink& link, const std::string& name, const JSON& arguments)
+{
+    JSON normalised = mcpNormaliseArguments(arguments);
+    JSON answer;
+    if (isFileSavingTool(name)) {
+        auto path = normalised.find("path");
+        if (path != normalised.end() && path->is_string())
+            answer = mcpWriteBase64Result(mcpAppRequest(link, name, normalised, fileSavingTimeout), path->get<std::string>());
+        else
+            answer = errorAnswer(name + " requires path");
+    } else {
+        answer = mcpAppRequest(link, name, normalised, toolTimeout);
+    }
+
+    auto data = answer.find("data");
+    auto mimeType = answer.find("mimeType");
+    if (data != answer.end() && data->is_string() && mimeType != answer.end() && mimeType->is_string()
+        && mimeType->get_ref<const std::string&>().starts_with("image/")) {
+        JSON described = answer;
+        described.erase("data");
+        JSON result = {{"content", JSON::array({
+                                       {{"type", "image"}, {"data", *data}, {"mimeType", *mimeType}},
+                                       {{"type", "text"}, {"text", mcpJSONString(described)}},
+                                   })}};
+        return withStructuredContent(name, std::move(result), described, false);
+    }
+    bool isError = answer.contains("error");
+    JSON result = {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(answer)}}})}, {"isError", isError}};
+    return withStructuredContent(name, std::move(result), answer, isError);
+}

@@ -1,0 +1,23 @@
+// The bridge from one MCP tool call to one "agent" request to the app, and
+// from the app's answer back to an MCP tool result. Every failure becomes an
+// answer object with an "error" member: a call never fails as a whole.
+#pragma once
+
+#include "applink/applink.h"
+#include "platform/json.h"
+
+#include <string>
+
+platform::JSON mcpCallTool(const AppLink& link, const std::string& name, const platform::JSON& arguments);
+
+// Adds the camelCase name beside each of the nine snake_case argument names
+// that the app reads in camelCase, at the top level only.
+platform::JSON mcpNormaliseArguments(const platform::JSON& arguments);
+
+platform::JSON mcpAppRequest(const AppLink& link, const std::string& name, const platform::JSON& arguments, double timeoutSeconds);
+
+// Writes the answer's Base64 "data" to the path (atomically) and reports it.
+platform::JSON mcpWriteBase64Result(const platform::JSON& answer, const std::string& path);
+
+// The text an MCP text item shows for a value.
+std::string mcpJSONString(const platform::JSON& value);

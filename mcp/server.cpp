@@ -1,0 +1,138 @@
+#include "mcp/server.h"
+
+#include "catalog/catalog.h"
+#include "catalog/exports.h"
+#include "mcp/bridge.h"
+#include "platform/platform.h"
+
+#include <plist/plist.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+using platform::JSON;
+
+namespace {
+
+constexpr int methodNotFound = -32601;
+constexpr int invalidParams = -32602;
+
+JSON initializeResult(const AppLink& link)
+{
+    return {
+        {"protocolVersion", "2025-06-18"},
+        {"capabilities", {{"tools", {{"listChanged", false}}}}},
+        {"serverInfo", {{"name", "corvane"}, {"version", mcpServerVersion(link.launch.argument0)}}},
+        {"instructions", "Controls the user's real WebKit browser. Start with list_pages or take_snapshot. Background pages have stable IDs; do not act on a personal page unless the user asked you to."},
+    };
+}
+
+JSON response(const JSON& id, JSON result)
+{
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+std::optional<std::string> bundleVersion(const std::filesystem::path& bundle)
+{
+    std::ifstream file(bundle / "Contents" / "Info.plist", std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (!root)
+        return std::nullopt;
+    std::optional<std::string> version;
+    plist_t item = plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, "CFBundleShortVersionString") : nullptr;
+    if (item && plist_get_node_type(item) == PLIST_STRING) {
+        char* value = nullptr;
+        plist_get_string_val(item, &value);
+        if (value)
+            version = value;
+        std::free(value);
+    }
+    plist_free(root);
+    return version;
+}
+
+} // namespace
+
+JSON mcpError(const JSON& id, int code, const std::string& message)
+{
+    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+std::string mcpServerVersion(const std::string& argument0)
+{
+    std::filesystem::path bundle = platform::resolvingSymlinks(platform::executablePath(argument0));
+    for (int level = 0; level < 3; ++level)
+        bundle = bundle.parent_path();
+    return bundleVersion(bundle).value_or("development");
+}
+
+JSON browserMCPTools()
+{
+    try {
+        return mcpTools(AgentToolCatalog::canonical(), AgentToolVisibility::browserOSMCP);
+    } catch (const AgentToolCatalog::ValidationError&) {
+        return JSON::array();
+    }
+}
+
+std::optional<JSON> mcpHandleLine(const AppLink& link, std::string_view line)
+{
+    std::optional<JSON> message = platform::readJSON(line);
+    if (!message || !message->is_object())
+        return std::nullopt;
+    auto method = message->find("method");
+    auto id = message->find("id");
+    if (method == message->end() || !method->is_string() || id == message->end())
+        return std::nullopt;
+
+    const std::string& name = method->get_ref<const std::string&>();
+    if (name == "initialize")
+        return response(*id, initializeResult(link));
+    if (name == "ping")
+        return response(*id, JSON::object());
+    if (name == "tools/list")
+        return response(*id, {{"tools", browserMCPTools()}});
+    if (name == "tools/call") {
+        auto params = message->find("params");
+        if (params == message->end() || !params->is_object())
+            return mcpError(*id, invalidParams, "tools/call requires a tool name");
+        auto tool = params->find("name");
+        if (tool == params->end() || !tool->is_string())
+            return mcpError(*id, invalidParams, "tools/call requires a tool name");
+        auto arguments = params->find("arguments");
+        JSON given = arguments != params->end() && arguments->is_object() ? *arguments : JSON::object();
+        return response(*id, mcpCallTool(link, tool->get<std::string>(), given));
+    }
+    return mcpError(*id, methodNotFound, "Method not found: " + name);
+}
+
+void runMCPServer(const AppLink& link)
+{
+    std::ios::sync_with_stdio(false);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::optional<JSON> answer = mcpHandleLine(link, line);
+        if (!answer)
+            continue;
+        // Written at once and whole, so that the client sees each answer as soon as it is complete.
+        std::string text = platform::writeJSON(*answer) + "\n";
+        for (std::string_view rest = text; !rest.empty();) {
+            ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return;
+            rest.remove_prefix(static_cast<size_t>(written));
+        }
+    }
+}

@@ -1,0 +1,169 @@
+// Tool calls through the real MCP server to a fake app end: the request the
+// app receives, and how each kind of answer comes back to the client.
+#include "tests/support/fakeapp.h"
+#include "tests/support/toolrun.h"
+
+#include "platform/json.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using platform::JSON;
+
+namespace {
+
+const std::string tool = CORVCTL_PATH;
+const std::string pngBytes = "\x89PNG\r\n\x1a\nimage";
+
+struct BridgeTest : testing::Test {
+    TemporaryDirectory home, work;
+    JSON answer = {{"ok", true}};
+    FakeApp app {home.path.string(), [this](const std::string&) { return FakeAnswer {platform::writeJSON(answer)}; }};
+
+    void answerWith(const std::string& bytes)
+    {
+        app.responder = [bytes](const std::string&) { return FakeAnswer {bytes}; };
+    }
+
+    // The "result" of one tools/call.
+    JSON call(const std::string& name, const JSON& arguments)
+    {
+        JSON request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", name}, {"arguments", arguments}}}};
+        ToolRun run = runTool(tool, {"mcp"}, {.home = home.path.string(), .workingDirectory = work.path, .standardInput = request.dump() + "\n"});
+        EXPECT_EQ(run.status, 0);
+        std::optional<JSON> response = platform::readJSON(run.standardOutput);
+        return response ? (*response)["result"] : JSON();
+    }
+
+    // The agent requests the app received, decoded.
+    std::vector<JSON> requests()
+    {
+        std::vector<JSON> result;
+        for (const std::string& command : app.commands()) {
+            EXPECT_TRUE(command.starts_with("agent ")) << command;
+            result.push_back(platform::readJSON(platform::base64Decode(command.substr(6)).value_or("")).value_or(JSON()));
+        }
+        return result;
+    }
+};
+
+JSON textResult(const JSON& shown, bool isError)
+{
+    return {{"content", JSON::array({{{"type", "text"}, {"text", platform::writeJSON(shown, platform::JSONLayout::prettySorted)}}})}, {"isError", isError}};
+}
+
+JSON structured(JSON result, const JSON& content)
+{
+    result["structuredContent"] = content;
+    return result;
+}
+
+} // namespace
+
+TEST_F(BridgeTest, ArgumentsReachTheAppWithCamelCaseAliasesAtTheTopLevelOnly)
+{
+    JSON arguments = JSON::parse(R"({
+        "page_id": "p1", "target_selector": "#to", "full_page": true, "page_ids": ["a"],
+        "window_id": "w1", "windowId": "w2",
+        "nested": {"element_id": "e1"}, "list": [{"group_id": "g1"}]
+    })");
+    call("drag", arguments);
+    call("drag", JSON::parse(R"({"pageId": "p2"})"));
+
+    JSON expected = arguments;
+    expected["pageId"] = "p1";
+    expected["targetSelector"] = "#to";
+    expected["fullPage"] = true;
+    expected["pageIds"] = JSON::array({"a"});
+    ASSERT_EQ(requests().size(), 2u);
+    EXPECT_EQ(requests()[0], JSON({{"tool", "drag"}, {"arguments", expected}}));
+    EXPECT_EQ(requests()[1], JSON::parse(R"({"tool":"drag","arguments":{"pageId":"p2"}})"));
+}
+
+TEST_F(BridgeTest, AnswersBecomeTextResultsWithStructuredContentWhenTheyFitTheOutputSchema)
+{
+    struct Case {
+        std::string tool, answer;
+        JSON result;
+    };
+    JSON ok = {{"ok", true}, {"url", "https://a.example/x"}};
+    JSON failure = {{"error", "no such page: p9"}};
+    JSON nullError = {{"error", nullptr}};
+    JSON wrongKind = {{"ok", "yes"}};
+    JSON data = {{"data", "aGVsbG8="}, {"mimeType", "text/plain"}};
+    JSON malformed = {{"error", "browser returned a malformed response"}};
+    for (const Case& row : std::vector<Case> {
+             {"navigate_page", ok.dump(), structured(textResult(ok, false), ok)},
+             {"navigate_page", failure.dump(), structured(textResult(failure, true), failure)},
+             {"navigate_page", nullError.dump(), textResult(nullError, true)},
+             {"navigate_page", wrongKind.dump(), textResult({{"error", "browser returned a malformed response: $.ok has the wrong JSON type"}}, true)},
+             {"get_dom", data.dump(), structured(textResult(data, false), data)},
+             {"no_such_tool", ok.dump(), textResult(ok, false)},
+             {"navigate_page", "[]", structured(textResult(malformed, true), malformed)},
+             {"navigate_page", "<html>", structured(textResult(malformed, true), malformed)},
+         }) {
+        answerWith(row.answer);
+        EXPECT_EQ(call(row.tool, JSON::object()), row.result) << row.tool << " " << row.answer;
+    }
+}
+
+TEST_F(BridgeTest, ImageAnswersBecomeAnImageAndTheRestAsText)
+{
+    JSON image = {{"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}, {"width", 800}};
+    JSON described = {{"mimeType", "image/png"}, {"width", 800}};
+    answerWith(image.dump());
+    JSON expected = {
+        {"content", JSON::array({
+                        {{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}},
+                        {{"type", "text"}, {"text", platform::writeJSON(described, platform::JSONLayout::prettySorted)}},
+                    })},
+        {"structuredContent", described},
+    };
+    EXPECT_EQ(call("take_screenshot", {{"full_page", true}}), expected);
+
+    // An image answer that also carries an error is still shown as an image.
+    JSON withError = image;
+    withError["error"] = "partial capture";
+    answerWith(withError.dump());
+    JSON result = call("take_screenshot", JSON::object());
+    EXPECT_EQ(result["content"][0]["type"], "image");
+    EXPECT_FALSE(result.contains("isError"));
+}
+
+TEST_F(BridgeTest, SaveToolsWriteTheFileBesideTheServer)
+{
+    answerWith(JSON({{"data", platform::base64Encode(pngBytes)}, {"mimeType", "image/png"}}).dump());
+    writeFile(work.path / "shot.png", "an older, longer file that must be replaced whole");
+    JSON result = call("save_screenshot", {{"path", "sub/../shot.png"}, {"page_id", "p1"}});
+
+    std::string absolute = (work.path / "shot.png").string();
+    JSON report = {{"ok", true}, {"path", absolute}, {"bytes", pngBytes.size()}, {"mimeType", "image/png"}};
+    EXPECT_EQ(result, structured(textResult(report, false), report));
+    EXPECT_EQ(readFile(work.path / "shot.png"), pngBytes);
+    EXPECT_EQ(requests().back()["arguments"]["path"], "sub/../shot.png");
+
+    answerWith(JSON({{"data", platform::base64Encode("%PDF-1.7")}}).dump());
+    JSON pdf = call("save_pdf", {{"path", "page.pdf"}});
+    EXPECT_EQ(pdf["structuredContent"]["mimeType"], "application/octet-stream");
+    EXPECT_EQ(pdf["structuredContent"]["bytes"], 8);
+
+    answerWith(JSON({{"data", platform::base64Encode(pngBytes)}, {"mimeType", "image/png"}}).dump());
+    JSON missingFolder = call("save_screenshot", {{"path", "missing/shot.png"}});
+    JSON error = {{"error", "could not write " + (work.path / "missing/shot.png").string() + ": No such file or directory"}};
+    EXPECT_EQ(missingFolder, structured(textResult(error, true), error));
+    EXPECT_FALSE(std::filesystem::exists(work.path / "missing"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path), {}), 2); // no temporary files left
+}
+
+TEST_F(BridgeTest, SaveToolsWithoutAStringPathNeverReachTheApp)
+{
+    for (const JSON& arguments : {JSON::object(), JSON({{"path", 5}})}) {
+        for (std::string name : {"save_pdf", "save_screenshot"}) {
+            JSON error = {{"error", name + " requires path"}};
+            EXPECT_EQ(call(name, arguments), structured(textResult(error, true), error));
+        }
+    }
+    EXPECT_TRUE(app.lines().empty());
+}
