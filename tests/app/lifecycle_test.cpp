@@ -1,0 +1,66 @@
+// The app's life: it stops cleanly on SIGTERM, and it stops with its browser,
+// so that the next command starts both afresh. Each test runs an app of its own.
+#include "tests/app/appsession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string launchingNotice = "Corvane not running - launching it...\n";
+
+pid_t parentOf(pid_t process)
+{
+    std::string stat = readFile("/proc/" + std::to_string(process) + "/stat");
+    size_t end = stat.rfind(')');
+    return end == std::string::npos ? -1 : static_cast<pid_t>(std::stol(stat.substr(end + 4)));
+}
+
+} // namespace
+
+TEST(AppLifecycle, SIGTERMClosesTheBrowserAndRemovesThePipe)
+{
+    AppSession app(CORVCTL_PATH);
+    ASSERT_EQ(app.run({"tabs"}).status, 0);
+    std::optional<pid_t> process = app.appProcess();
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(fs::exists(app.pipePath()));
+    ASSERT_FALSE(processesMentioning(app.home.path.string()).empty()) << "the browser runs";
+
+    ASSERT_EQ(kill(*process, SIGTERM), 0);
+    EXPECT_TRUE(eventually([&] { return !isRunning(*process); }));
+    EXPECT_FALSE(fs::exists(app.pipePath()));
+    EXPECT_TRUE(eventually([&] { return processesMentioning(app.home.path.string()).empty(); }));
+}
+
+TEST(AppLifecycle, WhenTheBrowserDiesTheAppStopsAndTheNextCommandStartsBothAgain)
+{
+    // The bundle's own copy of the tool starts the bundle it sits in.
+    AppSession app((fs::path(CORVCTL_PATH).parent_path() / "Corvane.app/Contents/Helpers/corvctl").string());
+    ToolRun first = app.run({"tabs"});
+    ASSERT_EQ(first.status, 0) << first.standardError;
+    EXPECT_EQ(first.standardError, launchingNotice);
+    std::optional<pid_t> process = app.appProcess();
+    ASSERT_TRUE(process);
+
+    std::vector<pid_t> browsers;
+    for (pid_t candidate : processesMentioning(app.home.path.string())) {
+        if (parentOf(candidate) == *process)
+            browsers.push_back(candidate);
+    }
+    ASSERT_EQ(browsers.size(), 1u);
+    ASSERT_EQ(kill(browsers[0], SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return !isRunning(*process); }));
+    EXPECT_FALSE(fs::exists(app.pipePath()));
+
+    ToolRun again = app.run({"js", "1+1"});
+    EXPECT_EQ(again.status, 0) << again.standardError;
+    EXPECT_EQ(again.standardError, launchingNotice);
+    EXPECT_EQ(again.standardOutput, "{\"ok\":true,\"result\":2}\n");
+    EXPECT_NE(app.appProcess(), process);
+}
