@@ -64,3 +64,22 @@ TEST(AppLifecycle, WhenTheBrowserDiesTheAppStopsAndTheNextCommandStartsBothAgain
     EXPECT_EQ(again.standardOutput, "{\"ok\":true,\"result\":2}\n");
     EXPECT_NE(app.appProcess(), process);
 }
+
+TEST(AppLifecycle, AnInstalledToolStartsTheInstalledApp)
+{
+    TemporaryDirectory prefix;
+    ToolRun install = runTool(CMAKE_COMMAND, {"--install", BUILD_DIRECTORY, "--prefix", prefix.path.string()});
+    ASSERT_EQ(install.status, 0) << install.standardOutput << install.standardError;
+    fs::path bundle = prefix.path / "lib/corvane/Corvane.app";
+    fs::path linked = prefix.path / "links/corvctl";
+    fs::create_directories(linked.parent_path());
+    fs::create_symlink(bundle / "Contents/Helpers/corvctl", linked);
+
+    // The copy in bin finds the app by its identifier; a link into the bundle finds the bundle.
+    for (const fs::path& tool : {prefix.path / "bin/corvctl", linked}) {
+        AppSession app(tool.string());
+        ToolRun result = app.run({"js", "location.pathname"});
+        EXPECT_EQ(result.status, 0) << tool << ": " << result.standardError;
+        EXPECT_EQ(nlohmann::json::parse(result.standardOutput, nullptr, false).value("result", ""), (bundle / "Contents/Resources/start.html").string()) << tool;
+    }
+}
