@@ -71,6 +71,17 @@ TEST(CanonicalCatalog, ValidatesAndHoldsSeventyTwoToolsInTableOrder)
         EXPECT_EQ(all[position.number - 1].name, position.name) << "position " << position.number;
 }
 
+// The name rule lets through capitals, digits, dashes and non-ASCII letters;
+// the canonical names are narrower, so a mistyped name would still validate.
+TEST(CanonicalCatalog, NamesAreLowerCaseASCIIWordsJoinedByUnderscores)
+{
+    for (const AgentToolDescriptor& descriptor : canonical().allDescriptors) {
+        EXPECT_FALSE(descriptor.name.empty());
+        for (char character : descriptor.name)
+            EXPECT_TRUE((character >= 'a' && character <= 'z') || character == '_') << descriptor.name;
+    }
+}
+
 TEST(CanonicalCatalog, IsBuiltOnceAndShared)
 {
     std::vector<const AgentToolCatalog*> seen(4);
