@@ -83,7 +83,32 @@ JSON browserMCPTools()
     }
 }
 
-std::optional<JSON> mcpHandleLine(const AppLink& link, std::string_view line)
+namespace {
+
+// The catalog never changes while the server runs, so the tool list and its
+// JSON text are made once, on the first tools/list.
+const std::string& browserMCPToolsText()
+{
+    static const std::string text = platform::writeJSON(browserMCPTools());
+    return text;
+}
+
+JSON callTool(const AppLink& link, const JSON& id, const JSON& message)
+{
+    auto params = message.find("params");
+    if (params == message.end() || !params->is_object())
+        return mcpError(id, invalidParams, "tools/call requires a tool name");
+    auto tool = params->find("name");
+    if (tool == params->end() || !tool->is_string())
+        return mcpError(id, invalidParams, "tools/call requires a tool name");
+    auto arguments = params->find("arguments");
+    JSON given = arguments != params->end() && arguments->is_object() ? *arguments : JSON::object();
+    return response(id, mcpCallTool(link, tool->get<std::string>(), given));
+}
+
+} // namespace
+
+std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view line)
 {
     std::optional<JSON> message = platform::readJSON(line);
     if (!message || !message->is_object())
@@ -95,23 +120,14 @@ std::optional<JSON> mcpHandleLine(const AppLink& link, std::string_view line)
 
     const std::string& name = method->get_ref<const std::string&>();
     if (name == "initialize")
-        return response(*id, initializeResult(link));
+        return platform::writeJSON(response(*id, initializeResult(link)));
     if (name == "ping")
-        return response(*id, JSON::object());
-    if (name == "tools/list")
-        return response(*id, {{"tools", browserMCPTools()}});
-    if (name == "tools/call") {
-        auto params = message->find("params");
-        if (params == message->end() || !params->is_object())
-            return mcpError(*id, invalidParams, "tools/call requires a tool name");
-        auto tool = params->find("name");
-        if (tool == params->end() || !tool->is_string())
-            return mcpError(*id, invalidParams, "tools/call requires a tool name");
-        auto arguments = params->find("arguments");
-        JSON given = arguments != params->end() && arguments->is_object() ? *arguments : JSON::object();
-        return response(*id, mcpCallTool(link, tool->get<std::string>(), given));
-    }
-    return mcpError(*id, methodNotFound, "Method not found: " + name);
+        return platform::writeJSON(response(*id, JSON::object()));
+    if (name == "tools/list") // the same text the writer would give, with the list written once
+        return "{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":" + browserMCPToolsText() + "}}";
+    if (name == "tools/call")
+        return platform::writeJSON(callTool(link, *id, *message));
+    return platform::writeJSON(mcpError(*id, methodNotFound, "Method not found: " + name));
 }
 
 void runMCPServer(const AppLink& link)
@@ -121,11 +137,11 @@ void runMCPServer(const AppLink& link)
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::optional<JSON> answer = mcpHandleLine(link, line);
+        std::optional<std::string> answer = mcpAnswerLine(link, line);
         if (!answer)
             continue;
         // Written at once and whole, so that the client sees each answer as soon as it is complete.
-        std::string text = platform::writeJSON(*answer) + "\n";
+        std::string text = *answer + "\n";
         for (std::string_view rest = text; !rest.empty();) {
             ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
             if (written < 0 && errno == EINTR)

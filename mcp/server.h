@@ -11,8 +11,9 @@
 // process exits with status 0.
 void runMCPServer(const AppLink& link);
 
-// The answer to one line, or nothing for a line that gets no answer.
-std::optional<platform::JSON> mcpHandleLine(const AppLink& link, std::string_view line);
+// The answer to one line as one line of JSON text, or nothing for a line that
+// gets no answer.
+std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view line);
 
 platform::JSON mcpError(const platform::JSON& id, int code, const std::string& message);
 
