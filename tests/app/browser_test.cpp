@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -129,12 +132,20 @@ TEST_F(BrowserApp, OpenLoadsTheActiveTabAndWaitReportsThePage)
     EXPECT_EQ(tabs[0], json({{"index", 1}, {"title", "First page"}, {"url", fixture("first-page.html")}, {"active", true}}));
 }
 
-TEST_F(BrowserApp, WaitGivesUpOnAPageThatNeverFinishesLoading)
+TEST_F(BrowserApp, WaitGivesUpOnAPageThatNeverFinishesLoadingWithoutHoldingUpOthers)
 {
     NeverLoadingServer server;
     ASSERT_EQ(answer({"open", server.pageAddress()}), json({{"ok", true}}));
-    EXPECT_EQ(failure({"wait", "1"}), json({{"error", "timeout waiting for page load"}}));
-    EXPECT_EQ(jsResult("document.title"), "Never loading"); // the page itself is there
+    std::atomic<bool> waitEnded = false;
+    std::thread waiting([&] {
+        EXPECT_EQ(failure({"wait", "4"}), json({{"error", "timeout waiting for page load"}}));
+        waitEnded = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the wait reach the app first
+    // Another command is answered while the wait goes on; the page itself is there.
+    EXPECT_EQ(jsResult("location.href"), server.pageAddress());
+    EXPECT_FALSE(waitEnded);
+    waiting.join();
     openAndWait("about:blank"); // stop it before the server goes
 }
 
@@ -245,10 +256,12 @@ TEST_F(BrowserApp, JSAnswersWithTheValueOfTheLastExpression)
              {"Promise.resolve(7)", 7},
              {"undefined", nullptr},
              {"'caf\xc3\xa9 \xe2\x86\x92 \"quoted\"'", "caf\xc3\xa9 \xe2\x86\x92 \"quoted\""},
+             // A line many times the pipe's atomic size, so it reaches the app in pieces.
+             {"'" + std::string(100000, 'a') + "'.length", 100000},
          }) {
         ToolRun result = run({"js", row.program});
-        EXPECT_EQ(result.status, 0) << row.program << ": " << result.standardError;
-        EXPECT_EQ(parsed(result.standardOutput), json({{"ok", true}, {"result", row.result}})) << row.program;
+        EXPECT_EQ(result.status, 0) << row.program.substr(0, 80) << ": " << result.standardError;
+        EXPECT_EQ(parsed(result.standardOutput), json({{"ok", true}, {"result", row.result}})) << row.program.substr(0, 80);
     }
 }
 

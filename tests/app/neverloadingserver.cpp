@@ -26,17 +26,23 @@ NeverLoadingServer::NeverLoadingServer()
         || listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("could not start the local web server");
     port = ntohs(address.sin_port);
-    server = std::thread([this] { serve(); });
+    acceptor = std::thread([this] { acceptConnections(); });
 }
 
 NeverLoadingServer::~NeverLoadingServer()
 {
     shutdown(listener, SHUT_RDWR);
-    server.join();
-    close(listener);
-    std::lock_guard lock(mutex);
-    for (int connection : heldConnections)
+    acceptor.join();
+    {
+        std::lock_guard lock(mutex);
+        for (int connection : connections)
+            shutdown(connection, SHUT_RDWR);
+    }
+    for (std::thread& answerer : answerers)
+        answerer.join();
+    for (int connection : connections)
         close(connection);
+    close(listener);
 }
 
 std::string NeverLoadingServer::pageAddress() const
@@ -44,21 +50,26 @@ std::string NeverLoadingServer::pageAddress() const
     return "http://127.0.0.1:" + std::to_string(port) + "/";
 }
 
-void NeverLoadingServer::serve()
+void NeverLoadingServer::acceptConnections()
 {
     for (;;) {
         int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             return;
-        char buffer[4096];
-        ssize_t count = read(connection, buffer, sizeof buffer);
-        std::string request(buffer, count > 0 ? static_cast<size_t>(count) : 0);
-        if (request.starts_with("GET / ")) {
-            (void)!write(connection, page.data(), page.size());
-            close(connection);
-        } else {
-            std::lock_guard lock(mutex);
-            heldConnections.push_back(connection); // never answered
-        }
+        std::lock_guard lock(mutex);
+        connections.push_back(connection);
+        answerers.emplace_back([this, connection] { answer(connection); });
     }
+}
+
+void NeverLoadingServer::answer(int connection)
+{
+    char buffer[4096];
+    ssize_t count = read(connection, buffer, sizeof buffer);
+    std::string request(buffer, count > 0 ? static_cast<size_t>(count) : 0);
+    if (request.starts_with("GET / ")) {
+        (void)!write(connection, page.data(), page.size());
+        shutdown(connection, SHUT_WR);
+    }
+    // Anything else (the image) is held unanswered until the server stops.
 }

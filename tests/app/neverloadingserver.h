@@ -16,11 +16,15 @@ struct NeverLoadingServer {
     std::string pageAddress() const; // http://127.0.0.1:PORT/
 
 private:
-    void serve();
+    void acceptConnections();
+    void answer(int connection);
 
     int listener = -1;
     int port = 0;
     std::mutex mutex;
-    std::vector<int> heldConnections;
-    std::thread server;
+    std::vector<int> connections;
+    // One thread per connection: the browser also opens connections that it
+    // sends nothing on, and those must not hold up the page.
+    std::vector<std::thread> answerers;
+    std::thread acceptor;
 };
