@@ -1,0 +1,138 @@
+// corvctl mcp as the official MCP TypeScript SDK client sees it: the tool list,
+// and text, error, image and file-saving results, each accepted by the client
+// (which checks structured content against every tool's output schema).
+// Usage: node client_test.mjs CORVCTL BUNDLE_IDENTIFIER
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { constants, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import net from "node:net";
+import path from "node:path";
+import readline from "node:readline";
+
+const [tool, bundleIdentifier] = process.argv.slice(2);
+const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
+
+function supportDirectory(home) {
+  return path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane");
+}
+
+// The app's end of the pipe, answering agent requests as the app does.
+function startFakeApp(home, answerFor) {
+  const support = supportDirectory(home);
+  mkdirSync(path.join(support, "responses"), { recursive: true });
+  const pipe = path.join(support, "cli.pipe");
+  execFileSync("mkfifo", ["-m", "600", pipe]);
+  // Read through the event loop, not a blocking read that would hold the process at exit.
+  const stream = new net.Socket({ fd: openSync(pipe, constants.O_RDWR | constants.O_NONBLOCK), readable: true, writable: false });
+  const requests = [];
+  readline.createInterface({ input: stream }).on("line", (line) => {
+    const match = /^agent (\S+) --response-file (response_[0-9A-F-]{36}\.json)$/.exec(line);
+    assert.ok(match, `unexpected line: ${line}`);
+    const request = JSON.parse(Buffer.from(match[1], "base64").toString("utf8"));
+    requests.push(request);
+    const answerPath = path.join(support, "responses", match[2]);
+    writeFileSync(answerPath + ".partial", JSON.stringify(answerFor(request)));
+    renameSync(answerPath + ".partial", answerPath);
+  });
+  return { requests, close: () => stream.destroy() };
+}
+
+async function connect(home, work) {
+  const client = new Client({ name: "corvctl-test", version: "1.0.0" });
+  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home }, cwd: work, stderr: "inherit" });
+  await client.connect(transport);
+  return client;
+}
+
+function appAnswer(request) {
+  switch (request.tool) {
+  case "list_pages":
+    return { ok: true, pages: [{ pageId: "p1", title: "Example Domain", url: "https://example.com/", active: true }] };
+  case "navigate_page":
+    return { ok: false, error: `no such page: ${request.arguments.pageId}` };
+  case "take_screenshot":
+  case "save_screenshot":
+    return { data: png.toString("base64"), mimeType: "image/png", width: 1, height: 1 };
+  default:
+    return { error: `unsupported tool: ${request.tool}` };
+  }
+}
+
+async function againstAFakeApp() {
+  const home = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-"));
+  const work = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-work-"));
+  const app = startFakeApp(home, appAnswer);
+  const client = await connect(home, work);
+  try {
+    assert.equal(client.getServerVersion().name, "corvane");
+    const { tools } = await client.listTools();
+    assert.equal(tools.length, 53);
+    assert.equal(tools[0].name, "get_active_page");
+    assert.equal(tools[52].name, "delete_history_range");
+
+    const pages = await client.callTool({ name: "list_pages", arguments: {} });
+    assert.equal(pages.isError, false);
+    assert.equal(pages.structuredContent.pages[0].pageId, "p1");
+    assert.equal(JSON.parse(pages.content[0].text).pages[0].url, "https://example.com/");
+
+    const failed = await client.callTool({ name: "navigate_page", arguments: { page_id: "p9", url: "https://example.com/" } });
+    assert.equal(failed.isError, true);
+    assert.equal(JSON.parse(failed.content[0].text).error, "no such page: p9");
+    assert.deepEqual(app.requests.at(-1).arguments, { page_id: "p9", pageId: "p9", url: "https://example.com/" });
+
+    const image = await client.callTool({ name: "take_screenshot", arguments: {} });
+    assert.equal(image.content[0].type, "image");
+    assert.equal(image.content[0].mimeType, "image/png");
+    assert.deepEqual(Buffer.from(image.content[0].data, "base64"), png);
+    assert.deepEqual(JSON.parse(image.content[1].text), { mimeType: "image/png", width: 1, height: 1 });
+
+    const saved = await client.callTool({ name: "save_screenshot", arguments: { path: "shot.png" } });
+    assert.equal(saved.isError, false);
+    assert.deepEqual(saved.structuredContent, { ok: true, path: path.join(work, "shot.png"), bytes: png.length, mimeType: "image/png" });
+    assert.deepEqual(readFileSync(path.join(work, "shot.png")), png);
+  } finally {
+    await client.close();
+    app.close();
+    rmSync(home, { recursive: true, force: true });
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// One call through the Linux app and its browser, which the server starts
+// through the tool's own launch path.
+async function againstTheApp() {
+  const home = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-app-"));
+  const client = await connect(home, home);
+  try {
+    const result = await client.callTool({ name: "list_pages", arguments: {} });
+    assert.equal(result.isError, true);
+    assert.deepEqual(result.structuredContent, { error: "unsupported tool: list_pages" });
+  } finally {
+    await client.close();
+    const lock = path.join(supportDirectory(home), "app.lock");
+    const pid = existsSync(lock) ? Number.parseInt(readFileSync(lock, "utf8"), 10) : NaN;
+    if (Number.isInteger(pid) && pid > 0) {
+      process.kill(pid, "SIGTERM");
+      for (let waited = 0; waited < 100 && isRunning(pid); waited++)
+        await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
+  } catch {
+    return false;
+  }
+}
+
+await againstAFakeApp();
+console.log("fake app: tools/list and four kinds of result accepted");
+await againstTheApp();
+console.log("Linux app: a call through the browser accepted");
