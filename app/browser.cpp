@@ -16,7 +16,7 @@ std::string stringMember(const JSON& object, const char* name)
 }
 
 // Called with the mutex held.
-void addTab(Browser& browser, const std::string& target)
+void addTabLocked(Browser& browser, const std::string& target)
 {
     if (std::find(browser.tabs.begin(), browser.tabs.end(), target) != browser.tabs.end())
         return;
@@ -81,8 +81,9 @@ void handleBrowserEvent(Browser& browser, const JSON& message)
     std::lock_guard lock(browser.mutex);
     if (method == "Target.targetCreated") {
         JSON info = params.value("targetInfo", JSON::object());
-        if (stringMember(info, "type") == "page")
-            addTab(browser, stringMember(info, "targetId"));
+        // A person's DevTools window is a page too, but no tab.
+        if (stringMember(info, "type") == "page" && !stringMember(info, "url").starts_with("devtools://"))
+            addTabLocked(browser, stringMember(info, "targetId"));
     } else if (method == "Target.targetDestroyed") {
         removeTarget(browser, stringMember(params, "targetId"));
     } else if (method == "Target.detachedFromTarget") {
@@ -113,6 +114,12 @@ void markReady(Browser& browser)
     std::lock_guard lock(browser.mutex);
     browser.ready = true;
     browser.changed.notify_all();
+}
+
+void addTab(Browser& browser, const std::string& target)
+{
+    std::lock_guard lock(browser.mutex);
+    addTabLocked(browser, target);
 }
 
 bool waitUntilReady(Browser& browser, double timeoutSeconds)

@@ -51,6 +51,9 @@ std::vector<std::string> tabOrder(Browser& browser);
 // page events on, so its loading state is followed).
 std::string sessionFor(Browser& browser, const std::string& targetIdentifier);
 
+// Adds a tab that the app created itself, in case its event has not come yet.
+void addTab(Browser& browser, const std::string& targetIdentifier);
+
 // Makes the tab active and brings it to the front of its window.
 void activateTab(Browser& browser, const std::string& targetIdentifier);
 

@@ -108,22 +108,6 @@ std::optional<int> takeInstanceLock(const std::string& path)
     return descriptor;
 }
 
-std::string fileAddress(const std::string& path)
-{
-    std::string address = "file://";
-    static const char digits[] = "0123456789ABCDEF";
-    for (unsigned char byte : path) {
-        if (std::isalnum(byte) || std::strchr("/-._~", byte)) {
-            address += static_cast<char>(byte);
-        } else {
-            address += '%';
-            address += digits[byte >> 4];
-            address += digits[byte & 15];
-        }
-    }
-    return address;
-}
-
 // The start page in the bundle's Resources folder, beside the MacOS folder.
 std::string startPageAddress(const char* argument0)
 {

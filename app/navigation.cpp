@@ -87,6 +87,15 @@ std::string percentEncoded(const std::string& text)
     return encoded;
 }
 
+std::string fileAddress(const std::string& path)
+{
+    std::string address = "file://";
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+        address += percentEncoded(path.substr(start, slash - start)) + "/";
+    return address + percentEncoded(path.substr(start));
+}
+
 std::string searchAddressFor(const std::string& searchAddress, const std::string& query)
 {
     std::string encoded = percentEncoded(query);

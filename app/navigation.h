@@ -14,6 +14,9 @@ std::string addressFromUserInput(const std::string& text);
 // The UTF-8 bytes with everything but unreserved characters as %XX.
 std::string percentEncoded(const std::string& text);
 
+// A file:// address for an absolute path.
+std::string fileAddress(const std::string& path);
+
 // The search address with every "%s" replaced by the encoded query (the query
 // appended when there is no "%s").
 std::string searchAddressFor(const std::string& searchAddress, const std::string& query);

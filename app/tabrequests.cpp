@@ -18,21 +18,13 @@ namespace {
 constexpr double tabChangeWaitSeconds = 5;
 constexpr double longestWaitSeconds = 7 * 24 * 3600;
 
-// Adds a tab that the app created itself (its event may come later) and makes it active.
-void adoptTab(Browser& browser, const std::string& target)
+// A new blank tab at the end of the tab strip.
+std::string createTab(Browser& browser)
 {
-    {
-        std::lock_guard lock(browser.mutex);
-        if (std::find(browser.tabs.begin(), browser.tabs.end(), target) == browser.tabs.end())
-            browser.tabs.push_back(target);
-    }
-    activateTab(browser, target);
-}
-
-std::string createTab(Browser& browser, const std::string& address)
-{
-    JSON created = browser.devtools->call("Target.createTarget", {{"url", address}});
-    return created.value("targetId", "");
+    JSON created = browser.devtools->call("Target.createTarget", {{"url", "about:blank"}});
+    std::string target = created.value("targetId", "");
+    addTab(browser, target);
+    return target;
 }
 
 std::string goThroughHistory(AppContext& app, int step)
@@ -77,8 +69,8 @@ std::string answerOpen(AppContext& app, const std::string& argument)
     if (address.empty())
         return errorAnswer("open needs an address");
     if (inNewTab) {
-        std::string target = createTab(app.browser, "about:blank");
-        adoptTab(app.browser, target);
+        std::string target = createTab(app.browser);
+        activateTab(app.browser, target);
         navigate(app.browser, sessionFor(app.browser, target), address);
     } else {
         navigate(app.browser, sessionFor(app.browser, activeTab(app.browser)), address);
@@ -113,7 +105,7 @@ std::string answerReload(AppContext& app, const std::string&)
 
 std::string answerNew(AppContext& app, const std::string&)
 {
-    adoptTab(app.browser, createTab(app.browser, "about:blank"));
+    activateTab(app.browser, createTab(app.browser));
     return okAnswer();
 }
 
@@ -122,12 +114,8 @@ std::string answerClose(AppContext& app, const std::string&)
     Browser& browser = app.browser;
     std::string closing = activeTab(browser);
     // The last tab closed leaves a blank one, so the window stays.
-    if (tabOrder(browser).size() == 1) {
-        std::string blank = createTab(browser, "about:blank");
-        std::lock_guard lock(browser.mutex);
-        if (std::find(browser.tabs.begin(), browser.tabs.end(), blank) == browser.tabs.end())
-            browser.tabs.push_back(blank);
-    }
+    if (tabOrder(browser).size() == 1)
+        createTab(browser);
     browser.devtools->call("Target.closeTarget", {{"targetId", closing}});
     // The tab leaves the list with its event; the next request must not find it active.
     std::string successor;

@@ -2,7 +2,7 @@
 // command launches the app through corvctl's own launch path, and every test
 // of this suite then drives that one app through the built tool.
 #include "tests/app/appsession.h"
-#include "tests/app/neverloadingserver.h"
+#include "tests/app/localwebserver.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +134,8 @@ TEST_F(BrowserApp, OpenLoadsTheActiveTabAndWaitReportsThePage)
 
 TEST_F(BrowserApp, WaitGivesUpOnAPageThatNeverFinishesLoadingWithoutHoldingUpOthers)
 {
-    NeverLoadingServer server;
-    ASSERT_EQ(answer({"open", server.pageAddress()}), json({{"ok", true}}));
+    LocalWebServer server;
+    ASSERT_EQ(answer({"open", server.address("/never-loading")}), json({{"ok", true}}));
     std::atomic<bool> waitEnded = false;
     std::thread waiting([&] {
         EXPECT_EQ(failure({"wait", "4"}), json({{"error", "timeout waiting for page load"}}));
@@ -143,10 +143,18 @@ TEST_F(BrowserApp, WaitGivesUpOnAPageThatNeverFinishesLoadingWithoutHoldingUpOth
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the wait reach the app first
     // Another command is answered while the wait goes on; the page itself is there.
-    EXPECT_EQ(jsResult("location.href"), server.pageAddress());
+    EXPECT_EQ(jsResult("location.href"), server.address("/never-loading"));
     EXPECT_FALSE(waitEnded);
     waiting.join();
     openAndWait("about:blank"); // stop it before the server goes
+}
+
+TEST_F(BrowserApp, WaitAfterAClickWaitsForThePageTheClickOpens)
+{
+    LocalWebServer server;
+    openAndWait(server.address("/link-to-slow-page"));
+    EXPECT_EQ(answer({"click", "#slow"}), json({{"ok", true}}));
+    EXPECT_EQ(answer({"wait"}), json({{"ok", true}, {"url", server.address("/slow-page")}, {"title", "Slow page"}}));
 }
 
 TEST_F(BrowserApp, BackForwardAndReloadMoveThroughTheTabsHistory)

@@ -1,21 +1,33 @@
-#include "tests/app/neverloadingserver.h"
+#include "tests/app/localwebserver.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
 #include <stdexcept>
 
 namespace {
 
-const std::string page =
-    "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-    "<!DOCTYPE html><title>Never loading</title><p>Waiting for an image</p><img src=\"/held-image.png\">";
+const std::map<std::string, std::string> pages = {
+    {"/never-loading", "<!DOCTYPE html><title>Never loading</title><p>Waiting for an image</p><img src=\"/held-image.png\">"},
+    {"/link-to-slow-page", "<!DOCTYPE html><title>Link to a slow page</title><a id=\"slow\" href=\"/slow-page\">Slow page</a>"},
+    {"/slow-page", "<!DOCTYPE html><title>Slow page</title><p>Here at last</p>"},
+};
+
+std::string requestedPath(const std::string& request)
+{
+    if (!request.starts_with("GET "))
+        return {};
+    size_t end = request.find(' ', 4);
+    return end == std::string::npos ? std::string() : request.substr(4, end - 4);
+}
 
 } // namespace
 
-NeverLoadingServer::NeverLoadingServer()
+LocalWebServer::LocalWebServer()
 {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -29,7 +41,7 @@ NeverLoadingServer::NeverLoadingServer()
     acceptor = std::thread([this] { acceptConnections(); });
 }
 
-NeverLoadingServer::~NeverLoadingServer()
+LocalWebServer::~LocalWebServer()
 {
     shutdown(listener, SHUT_RDWR);
     acceptor.join();
@@ -45,12 +57,12 @@ NeverLoadingServer::~NeverLoadingServer()
     close(listener);
 }
 
-std::string NeverLoadingServer::pageAddress() const
+std::string LocalWebServer::address(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(port) + "/";
+    return "http://127.0.0.1:" + std::to_string(port) + path;
 }
 
-void NeverLoadingServer::acceptConnections()
+void LocalWebServer::acceptConnections()
 {
     for (;;) {
         int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -62,14 +74,17 @@ void NeverLoadingServer::acceptConnections()
     }
 }
 
-void NeverLoadingServer::answer(int connection)
+void LocalWebServer::answer(int connection)
 {
     char buffer[4096];
     ssize_t count = read(connection, buffer, sizeof buffer);
-    std::string request(buffer, count > 0 ? static_cast<size_t>(count) : 0);
-    if (request.starts_with("GET / ")) {
-        (void)!write(connection, page.data(), page.size());
-        shutdown(connection, SHUT_WR);
-    }
-    // Anything else (the image) is held unanswered until the server stops.
+    std::string path = requestedPath(std::string(buffer, count > 0 ? static_cast<size_t>(count) : 0));
+    auto page = pages.find(path);
+    if (page == pages.end())
+        return; // held unanswered until the server stops
+    if (path == "/slow-page")
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" + page->second;
+    (void)!write(connection, response.data(), response.size());
+    shutdown(connection, SHUT_WR);
 }

@@ -1,5 +1,6 @@
-// A local web server whose one page never finishes loading: the page asks for
-// an image that the server never sends, so its load event never comes.
+// A local web server with the pages that a file:// fixture cannot show: one
+// that never finishes loading (it asks for an image that never comes) and a
+// link to a page that is slow to answer.
 #pragma once
 
 #include <mutex>
@@ -7,13 +8,15 @@
 #include <thread>
 #include <vector>
 
-struct NeverLoadingServer {
-    NeverLoadingServer();
-    NeverLoadingServer(const NeverLoadingServer&) = delete;
-    NeverLoadingServer& operator=(const NeverLoadingServer&) = delete;
-    ~NeverLoadingServer();
+struct LocalWebServer {
+    LocalWebServer();
+    LocalWebServer(const LocalWebServer&) = delete;
+    LocalWebServer& operator=(const LocalWebServer&) = delete;
+    ~LocalWebServer();
 
-    std::string pageAddress() const; // http://127.0.0.1:PORT/
+    // http://127.0.0.1:PORT + path; the paths are "/never-loading",
+    // "/link-to-slow-page" (a link #slow) and "/slow-page" (a second late).
+    std::string address(const std::string& path) const;
 
 private:
     void acceptConnections();

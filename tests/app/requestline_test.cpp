@@ -73,3 +73,9 @@ TEST(Navigation, AddressesWithoutASchemeAreTakenAsWebAddresses)
         EXPECT_EQ(addressFromUserInput(row.typed), row.address) << row.typed;
     }
 }
+
+TEST(Navigation, FileAddressesEncodeEachPartOfThePath)
+{
+    EXPECT_EQ(fileAddress("/opt/Corvane.app/Contents/Resources/start.html"), "file:///opt/Corvane.app/Contents/Resources/start.html");
+    EXPECT_EQ(fileAddress("/home/ann/My Apps/caf\xc3\xa9#1.html"), "file:///home/ann/My%20Apps/caf%C3%A9%231.html");
+}
