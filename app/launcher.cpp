@@ -27,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::uintmax_t longestLog = 1024 * 1024;
+
 int failWith(const std::string& message)
 {
     std::fprintf(stderr, "corvane-open: %s\n", message.c_str());
@@ -83,6 +85,10 @@ int startDetached(const fs::path& bundle)
     std::string supportDirectory = makeAppLink(platform::homeDirectory(), {"", identifier, ""}).supportDirectory;
     createFolders(supportDirectory);
     std::string logPath = supportDirectory + "/Corvane.log";
+    // The log would grow without end; the one before stays as Corvane.log.old.
+    std::error_code error;
+    if (fs::file_size(logPath, error) > longestLog && !error)
+        fs::rename(logPath, logPath + ".old", error);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -94,11 +100,11 @@ int startDetached(const fs::path& bundle)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char* argv[] = {program.data(), nullptr};
     pid_t child = -1;
-    int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    int spawnError = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        return failWith("could not start " + program + ": " + std::strerror(error));
+    if (spawnError != 0)
+        return failWith("could not start " + program + ": " + std::strerror(spawnError));
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The app's life: it stops cleanly on SIGTERM, and it stops with its browser,
 // so that the next command starts both afresh. Each test runs an app of its own.
 #include "tests/app/appsession.h"
+#include "tests/app/localwebserver.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,14 @@ pid_t parentOf(pid_t process)
 
 } // namespace
 
-TEST(AppLifecycle, SIGTERMClosesTheBrowserAndRemovesThePipe)
+TEST(AppLifecycle, SIGTERMClosesTheBrowserAndRemovesThePipeAndTheProfileOutlivesIt)
 {
     AppSession app(CORVCTL_PATH);
-    ASSERT_EQ(app.run({"tabs"}).status, 0);
+    LocalWebServer server;
+    std::string page = server.address("/link-to-slow-page");
+    ASSERT_EQ(app.run({"open", page}).status, 0);
+    ASSERT_EQ(app.run({"wait"}).status, 0);
+    ASSERT_EQ(app.run({"js", "document.cookie = 'kept=1; max-age=3600'; localStorage.setItem('stored', 'yes')"}).status, 0);
     std::optional<pid_t> process = app.appProcess();
     ASSERT_TRUE(process);
     ASSERT_TRUE(fs::exists(app.pipePath()));
@@ -36,6 +41,11 @@ TEST(AppLifecycle, SIGTERMClosesTheBrowserAndRemovesThePipe)
     EXPECT_TRUE(eventually([&] { return !isRunning(*process); }));
     EXPECT_FALSE(fs::exists(app.pipePath()));
     EXPECT_TRUE(eventually([&] { return processesMentioning(app.home.path.string()).empty(); }));
+
+    // Cookies and storage are in the profile, which the next start takes up again.
+    ASSERT_EQ(app.run({"open", page}).status, 0);
+    ASSERT_EQ(app.run({"wait"}).status, 0);
+    EXPECT_EQ(app.run({"js", "document.cookie + ' ' + localStorage.getItem('stored')"}).standardOutput, "{\"ok\":true,\"result\":\"kept=1 yes\"}\n");
 }
 
 TEST(AppLifecycle, WhenTheBrowserDiesTheAppStopsAndTheNextCommandStartsBothAgain)
