@@ -5,14 +5,10 @@
 #include "mcp/bridge.h"
 #include "platform/platform.h"
 
-#include <plist/plist.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 using platform::JSON;
 
@@ -36,29 +32,6 @@ JSON response(const JSON& id, JSON result)
     return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
 }
 
-std::optional<std::string> bundleVersion(const std::filesystem::path& bundle)
-{
-    std::ifstream file(bundle / "Contents" / "Info.plist", std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    if (!root)
-        return std::nullopt;
-    std::optional<std::string> version;
-    plist_t item = plist_get_node_type(root) == PLIST_DICT ? plist_dict_get_item(root, "CFBundleShortVersionString") : nullptr;
-    if (item && plist_get_node_type(item) == PLIST_STRING) {
-        char* value = nullptr;
-        plist_get_string_val(item, &value);
-        if (value)
-            version = value;
-        std::free(value);
-    }
-    plist_free(root);
-    return version;
-}
-
 } // namespace
 
 JSON mcpError(const JSON& id, int code, const std::string& message)
@@ -71,7 +44,7 @@ std::string mcpServerVersion(const std::string& argument0)
     std::filesystem::path bundle = platform::resolvingSymlinks(platform::executablePath(argument0));
     for (int level = 0; level < 3; ++level)
         bundle = bundle.parent_path();
-    return bundleVersion(bundle).value_or("development");
+    return platform::bundleInfoString(bundle.string(), "CFBundleShortVersionString").value_or("development");
 }
 
 JSON browserMCPTools()

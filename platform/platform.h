@@ -80,3 +80,12 @@ namespace platform {
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace platform
+
+namespace platform {
+
+// The text value of the key in the information property list of the
+// application bundle at bundlePath (Contents/Info.plist), or nothing when the
+// folder is no bundle, the key is missing or its value is not text.
+std::optional<std::string> bundleInfoString(const std::string& bundlePath, const std::string& key);
+
+} // namespace platform
