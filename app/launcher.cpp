@@ -5,7 +5,6 @@
 // bundle with that identifier: beside the launcher (a build folder), in
 // ../lib/corvane (an installation), then in /Applications, ~/Applications and
 // /opt.
-#include "app/bundleinfo.h"
 #include "applink/applink.h"
 #include "platform/platform.h"
 
@@ -58,7 +57,7 @@ std::optional<fs::path> findBundle(const std::string& identifier, const std::vec
     for (const fs::path& folder : folders) {
         std::error_code error;
         for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-            if (entry->path().extension() == ".app" && bundleInfoString(entry->path().string(), "CFBundleIdentifier") == identifier)
+            if (entry->path().extension() == ".app" && platform::bundleInfoString(entry->path().string(), "CFBundleIdentifier") == identifier)
                 return entry->path();
         }
     }
@@ -76,12 +75,12 @@ void createFolders(const fs::path& path)
 
 int startDetached(const fs::path& bundle)
 {
-    std::string programName = bundleInfoString(bundle.string(), "CFBundleExecutable").value_or("Corvane");
+    std::string programName = platform::bundleInfoString(bundle.string(), "CFBundleExecutable").value_or("Corvane");
     std::string program = (bundle / "Contents" / "MacOS" / programName).string();
     if (access(program.c_str(), X_OK) != 0)
         return failWith("no program to start at " + program);
 
-    std::string identifier = bundleInfoString(bundle.string(), "CFBundleIdentifier").value_or(CORVANE_BUNDLE_ID);
+    std::string identifier = platform::bundleInfoString(bundle.string(), "CFBundleIdentifier").value_or(CORVANE_BUNDLE_ID);
     std::string supportDirectory = makeAppLink(platform::homeDirectory(), {"", identifier, ""}).supportDirectory;
     createFolders(supportDirectory);
     std::string logPath = supportDirectory + "/Corvane.log";
