@@ -108,6 +108,10 @@ void FakeApp::run(std::string waitForFile)
                 continue;
             FakeAnswer reply = responder(line.substr(0, marker));
             std::string name = line.substr(marker + responseMarker.size());
+            if (reply.delaySeconds <= 0 && !reply.emptyFileFirst) {
+                answer(name, reply); // an app that answers at once
+                continue;
+            }
             std::lock_guard lock(mutex);
             answerers.emplace_back([this, name, reply] { answer(name, reply); });
         }
