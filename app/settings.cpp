@@ -2,10 +2,10 @@
 
 #include "app/applog.h"
 #include "platform/json.h"
+#include "platform/platform.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <system_error>
 
 using platform::JSON;
 
@@ -34,11 +34,10 @@ std::string settingsPath(const std::string& supportDirectory)
 AppSettings readSettings(const std::string& path)
 {
     AppSettings settings;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::optional<std::string> text = platform::readFile(path);
+    if (!text)
         return settings;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::optional<JSON> document = platform::readJSON(text);
+    std::optional<JSON> document = platform::readJSON(*text);
     if (!document || !document->is_object()) {
         logMessage("the settings file " + path + " is not a JSON object; using the defaults");
         return settings;
@@ -68,6 +67,9 @@ void writeDefaultSettingsIfMissing(const std::string& path)
         {"searchAddress", defaults.searchAddress},
         {"windowMode", windowModeName(defaults.windowMode)},
     };
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << platform::writeJSON(document, platform::JSONLayout::prettySorted, platform::JSONSlashes::plain) << '\n';
+    try {
+        platform::writeFileAtomically(path, platform::writeJSON(document, platform::JSONLayout::prettySorted, platform::JSONSlashes::plain) + "\n");
+    } catch (const std::system_error& failure) {
+        logMessage("could not write the settings file " + path + ": " + failure.what());
+    }
 }

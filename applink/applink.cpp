@@ -18,8 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -112,17 +110,6 @@ void removeStaleResponses(const std::string& responseDirectory)
     }
 }
 
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    return bytes;
-}
-
 } // namespace
 
 AppLink makeAppLink(const std::string& homeDirectory, LaunchSettings launch)
@@ -192,7 +179,7 @@ std::string requestResponseThrowing(const AppLink& link, const std::string& comm
 
     double deadline = nowSeconds() + timeoutSeconds;
     for (double now = nowSeconds(); now < deadline; now = nowSeconds()) {
-        std::optional<std::string> answer = readWholeFile(path);
+        std::optional<std::string> answer = platform::readFile(path);
         if (answer && !answer->empty()) {
             std::filesystem::remove(path, ignored);
             return *answer;

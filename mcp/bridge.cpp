@@ -5,14 +5,7 @@
 #include "catalog/schemavalidation.h"
 #include "platform/platform.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <utility>
 
 using platform::JSON;
@@ -42,36 +35,6 @@ JSON errorAnswer(const std::string& message)
 bool isFileSavingTool(const std::string& name)
 {
     return name == "save_pdf" || name == "save_screenshot";
-}
-
-// Writes through a temporary file beside the target, so that a reader never
-// sees half a file and an existing file is replaced whole.
-void writeAtomically(const std::string& path, std::string_view bytes)
-{
-    std::string temporary = path + ".XXXXXX";
-    int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
-        throw std::system_error(errno, std::generic_category());
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    while (!bytes.empty()) {
-        ssize_t written = write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0) {
-            int error = errno;
-            close(descriptor);
-            unlink(temporary.c_str());
-            throw std::system_error(error, std::generic_category());
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    if (close(descriptor) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        unlink(temporary.c_str());
-        throw std::system_error(error, std::generic_category());
-    }
 }
 
 // Every result carries the answer as structured content when it fits the
@@ -151,7 +114,7 @@ JSON mcpWriteBase64Result(const JSON& answer, const std::string& path)
 
     std::string absolute = platform::standardizedPath(path);
     try {
-        writeAtomically(absolute, *bytes);
+        platform::writeFileAtomically(absolute, *bytes);
     } catch (const std::system_error& error) {
         return errorAnswer("could not write " + absolute + ": " + error.code().message());
     }

@@ -8,8 +8,6 @@
 #include <dlfcn.h>
 #include <plist/plist.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace platform {
 
@@ -47,15 +45,14 @@ const PlistLibrary* plistLibrary()
 
 std::optional<std::string> bundleInfoString(const std::string& bundlePath, const std::string& key)
 {
-    std::ifstream file(bundlePath + "/Contents/Info.plist", std::ios::binary);
-    if (!file)
+    std::optional<std::string> bytes = readFile(bundlePath + "/Contents/Info.plist");
+    if (!bytes)
         return std::nullopt;
     const PlistLibrary* plist = plistLibrary();
     if (!plist)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     plist_t root = nullptr;
-    plist->fromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    plist->fromMemory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
     if (!root)
         return std::nullopt;
     std::optional<std::string> value;

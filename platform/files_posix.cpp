@@ -1,4 +1,4 @@
-// Writing files so that readers never see a half-written one.
+// Reading whole files, and writing them so that readers never see a half-written one.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -63,6 +63,28 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
         unlink(temporary.c_str());
         throw;
     }
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = read(file, buffer, sizeof buffer);
+        if (count > 0) {
+            bytes.append(buffer, static_cast<size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            close(file);
+            return std::nullopt;
+        }
+    }
+    close(file);
+    return bytes;
 }
 
 } // namespace platform

@@ -79,6 +79,9 @@ namespace platform {
 // the call that failed.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::string> readFile(const std::string& path);
+
 } // namespace platform
 
 namespace platform {

@@ -1,5 +1,7 @@
 #include "tests/support/toolrun.h"
 
+#include "platform/platform.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -130,8 +132,8 @@ TemporaryDirectory::~TemporaryDirectory()
 
 std::string readFile(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // A file under /proc may vanish while it is read; that reads as empty.
+    return platform::readFile(path.string()).value_or("");
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes)
