@@ -1,3 +1,6 @@
+// Answers appear in one step (a private temporary file renamed into place),
+// like platform::writeFileAtomically, but without its sync to disk: an answer
+// lives for milliseconds, and a sync per answer would add to every round trip.
 #include "app/answerfile.h"
 
 #include "platform/platform.h"
