@@ -15,8 +15,8 @@ control the browser is here, no repo access required.
 
 `corvctl` remote-controls **Corvane**, a real macOS WebKit browser with a
 visible window. You automate it while a human can see the same window and take
-over at any time. Pages behave exactly as they do for a person: real cookies,
-real sessions, real rendering.
+over at any time. Pages behave exactly as they do for a person:
+real cookies, real sessions, real rendering.
 
 ## Contract
 
@@ -26,10 +26,10 @@ real sessions, real rendering.
 - If the browser is not running, any command launches it automatically and
   waits (up to ~30s). The very first launch shows a EULA that the human must
   accept.
-- Commands act on the active tab; `switch` first to work in another tab. There
-  is no parallel-tab control.
-- Acknowledgements (`{"ok":true}`) mean "accepted", not "page finished
-  loading". Follow any navigation with `wait`.
+- Commands act on the active tab; `switch` first to work in another tab.
+  There is no parallel-tab control.
+- Acknowledgements (`{"ok":true}`) mean "accepted", not
+  "page finished loading". Follow any navigation with `wait`.
 
 ## Setup (once)
 

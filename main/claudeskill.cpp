@@ -56,5 +56,5 @@ window that a person can take over and hand back.
   `corvctl switch <index>` targets another.
 - `corvctl wait [seconds]` blocks until the page loads. Use it after anything
   that navigates and before a snapshot.
-- You share a person's real browser, with real cookies and sessions. Be a good
-  guest.)skill";
+- You share a person's real browser, with real cookies and sessions.
+  Be a good guest.)skill";
