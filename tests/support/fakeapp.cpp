@@ -48,6 +48,10 @@ FakeApp::FakeApp(const std::string& home, FakeResponder responder, std::string w
     pipePath = link.pipePath;
     responseDirectory = link.responseDirectory;
     std::filesystem::create_directories(supportDirectory);
+    // Without a launch to wait for, the pipe is open before the test goes on,
+    // so that its first command never finds the app missing.
+    if (waitForFile.empty())
+        openPipe();
     reader = std::thread([this, waitForFile] { run(waitForFile); });
 }
 
@@ -74,6 +78,15 @@ std::vector<std::string> FakeApp::commands()
     return result;
 }
 
+void FakeApp::openPipe()
+{
+    mkfifo(pipePath.c_str(), 0600);
+    readEnd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    // Holding a write end ourselves keeps the pipe from reporting its end
+    // whenever a tool closes its side.
+    keepOpen = open(pipePath.c_str(), O_WRONLY | O_NONBLOCK);
+}
+
 void FakeApp::run(std::string waitForFile)
 {
     while (!waitForFile.empty() && !std::filesystem::exists(waitForFile)) {
@@ -81,11 +94,8 @@ void FakeApp::run(std::string waitForFile)
             return;
         sleepSeconds(0.01);
     }
-    mkfifo(pipePath.c_str(), 0600);
-    int readEnd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
-    // Holding a write end ourselves keeps the pipe from reporting its end
-    // whenever a tool closes its side.
-    int keepOpen = open(pipePath.c_str(), O_WRONLY | O_NONBLOCK);
+    if (readEnd < 0)
+        openPipe();
 
     std::string pending;
     while (!stopping) {

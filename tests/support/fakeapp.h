@@ -38,6 +38,7 @@ struct FakeApp {
     std::vector<std::string> commands();
 
 private:
+    void openPipe();
     void run(std::string waitForFile);
     void answer(std::string responseName, FakeAnswer answer);
 
@@ -45,6 +46,8 @@ private:
     std::vector<std::string> received;
     std::vector<std::thread> answerers;
     std::atomic<bool> stopping {false};
+    int readEnd = -1;
+    int keepOpen = -1;
     std::thread reader;
 };
 
