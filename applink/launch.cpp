@@ -4,11 +4,17 @@
 
 #include <filesystem>
 
+std::string enclosingBundle(const std::string& toolPath)
+{
+    std::filesystem::path bundle = platform::resolvingSymlinks(toolPath);
+    for (int level = 0; level < 3; ++level)
+        bundle = bundle.parent_path();
+    return bundle.string();
+}
+
 std::vector<std::string> launcherArguments(const std::string& toolPath, const std::string& bundleIdentifier)
 {
-    std::filesystem::path candidate = platform::resolvingSymlinks(toolPath);
-    for (int level = 0; level < 3; ++level)
-        candidate = candidate.parent_path();
+    std::filesystem::path candidate = enclosingBundle(toolPath);
     if (candidate.extension() == ".app")
         return {candidate.string()};
     return {"-b", bundleIdentifier};

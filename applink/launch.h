@@ -10,6 +10,11 @@ struct LaunchSettings {
     std::string argument0;        // how the tool was started, when the system cannot say
 };
 
+// The app bundle a tool's own file would sit in: the file with symbolic
+// links resolved, less its last three components (the file's name,
+// "Helpers", "Contents"). Nothing checks that it is a bundle.
+std::string enclosingBundle(const std::string& toolPath);
+
 // The launcher's arguments for a tool whose own file is at toolPath: the
 // bundle three levels up when its extension is exactly "app", otherwise
 // "-b" and the bundle identifier.

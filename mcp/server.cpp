@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <iostream>
 
 using platform::JSON;
@@ -41,10 +40,8 @@ JSON mcpError(const JSON& id, int code, const std::string& message)
 
 std::string mcpServerVersion(const std::string& argument0)
 {
-    std::filesystem::path bundle = platform::resolvingSymlinks(platform::executablePath(argument0));
-    for (int level = 0; level < 3; ++level)
-        bundle = bundle.parent_path();
-    return platform::bundleInfoString(bundle.string(), "CFBundleShortVersionString").value_or("development");
+    std::string bundle = enclosingBundle(platform::executablePath(argument0));
+    return platform::bundleInfoString(bundle, "CFBundleShortVersionString").value_or("development");
 }
 
 JSON browserMCPTools()
