@@ -5,7 +5,9 @@
 #include "platform/json.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -110,6 +112,17 @@ TEST(MCPServer, VersionComesFromTheBundleThreeLevelsAboveTheResolvedTool)
                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><dict>"
             + entries + "</dict></plist>\n";
     };
+    auto binaryPlistWith = [](const std::string& version) {
+        plist_t dictionary = plist_new_dict();
+        plist_dict_set_item(dictionary, "CFBundleShortVersionString", plist_new_string(version.c_str()));
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(dictionary, &bytes, &length);
+        std::string result(bytes, length);
+        std::free(bytes);
+        plist_free(dictionary);
+        return result;
+    };
     std::filesystem::path linked = place.path / "corvctl-link";
     std::filesystem::create_symlink(install(place.path / "Corvane.app", plistWith("<key>CFBundleShortVersionString</key><string>9.8.7</string>")), linked);
 
@@ -119,6 +132,7 @@ TEST(MCPServer, VersionComesFromTheBundleThreeLevelsAboveTheResolvedTool)
     for (const Case& row : std::vector<Case> {
              {linked.string(), "9.8.7"},
              {install(place.path / "Any Folder", plistWith("<key>CFBundleShortVersionString</key><string>1.2</string>")).string(), "1.2"},
+             {install(place.path / "Binary.app", binaryPlistWith("4.5-β")).string(), "4.5-β"},
              {install(place.path / "Numeric.app", plistWith("<key>CFBundleShortVersionString</key><integer>3</integer>")).string(), "development"},
              {install(place.path / "Missing.app", plistWith("<key>CFBundleVersion</key><string>5</string>")).string(), "development"},
              {install(place.path / "Broken.app", "not a property list").string(), "development"},
