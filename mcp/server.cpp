@@ -1,8 +1,7 @@
 #include "mcp/server.h"
 
-#include "catalog/catalog.h"
-#include "catalog/exports.h"
 #include "mcp/bridge.h"
+#include "mcp/toolslist.h"
 #include "platform/platform.h"
 
 #include <unistd.h>
@@ -44,24 +43,7 @@ std::string mcpServerVersion(const std::string& argument0)
     return platform::bundleInfoString(bundle, "CFBundleShortVersionString").value_or("development");
 }
 
-JSON browserMCPTools()
-{
-    try {
-        return mcpTools(AgentToolCatalog::canonical(), AgentToolVisibility::browserOSMCP);
-    } catch (const AgentToolCatalog::ValidationError&) {
-        return JSON::array();
-    }
-}
-
 namespace {
-
-// The catalog never changes while the server runs, so the tool list and its
-// JSON text are made once, on the first tools/list.
-const std::string& browserMCPToolsText()
-{
-    static const std::string text = platform::writeJSON(browserMCPTools());
-    return text;
-}
 
 JSON callTool(const AppLink& link, const JSON& id, const JSON& message)
 {
@@ -93,8 +75,8 @@ std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view l
         return platform::writeJSON(response(*id, initializeResult(link)));
     if (name == "ping")
         return platform::writeJSON(response(*id, JSON::object()));
-    if (name == "tools/list") // the same text the writer would give, with the list written once
-        return "{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":" + browserMCPToolsText() + "}}";
+    if (name == "tools/list") // the text the writer would give, with the list written by the build
+        return "{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":" + std::string(builtInMCPToolsText) + "}}";
     if (name == "tools/call")
         return platform::writeJSON(callTool(link, *id, *message));
     return platform::writeJSON(mcpError(*id, methodNotFound, "Method not found: " + name));

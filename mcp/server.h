@@ -20,7 +20,3 @@ platform::JSON mcpError(const platform::JSON& id, int code, const std::string& m
 // CFBundleShortVersionString of the bundle three levels above the resolved
 // executable, or "development".
 std::string mcpServerVersion(const std::string& argument0);
-
-// The tools/list tools: the browser profile of the canonical catalog, or none
-// when the catalog does not validate.
-platform::JSON browserMCPTools();

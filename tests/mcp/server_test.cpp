@@ -1,7 +1,9 @@
 // The MCP server's message loop through the real tool's standard input and
-// output: which lines get an answer, and what it says.
+// output: which lines get an answer, and what it says; and the tool list built
+// into the tool.
 #include "tests/support/toolrun.h"
 
+#include "mcp/toolslist.h"
 #include "platform/json.h"
 
 #include <gtest/gtest.h>
@@ -156,4 +158,9 @@ TEST(MCPServer, ListsTheBrowserToolsInCatalogOrder)
         EXPECT_EQ(entry["inputSchema"]["type"], "object") << entry["name"];
         EXPECT_TRUE(entry.contains("outputSchema") && entry.contains("description")) << entry["name"];
     }
+}
+
+TEST(MCPServer, BuiltInToolListIsWhatTheCatalogExportsAtRunTime)
+{
+    EXPECT_EQ(builtInMCPToolsText, exportedBrowserMCPToolsText());
 }

@@ -1,0 +1,19 @@
+// The tools that tools/list offers: the browser profile of the canonical
+// catalog. The catalog is fixed at build time, so the build writes their JSON
+// text into the tool once (toolslistgen.cpp) and the server answers with it,
+// rather than building and checking every descriptor at each start.
+#pragma once
+
+#include "platform/json.h"
+
+#include <string>
+#include <string_view>
+
+// The browser profile's tools, or none when the catalog does not validate.
+platform::JSON browserMCPTools();
+
+// The compact JSON text of browserMCPTools(), made now.
+std::string exportedBrowserMCPToolsText();
+
+// The same text, made by the build.
+extern const std::string_view builtInMCPToolsText;
