@@ -196,7 +196,7 @@ void runType(const Invocation& invocation)
 
 void runSnapshot(const Invocation& invocation)
 {
-    platform::JSON answer = runJS(invocation.link, snapshotJS);
+    platform::JSON answer = runJS(invocation.link, std::string(snapshotJS));
     const platform::JSON* result = answer.contains("result") ? &answer["result"] : nullptr;
     printLine(result && result->is_string() ? result->get_ref<const std::string&>() : std::string());
 }

@@ -5,13 +5,14 @@
 #include "platform/json.h"
 
 #include <string>
+#include <string_view>
 
 // Runs the program in the active tab and returns the app's answer object;
 // any failure ends the run with status 1.
 platform::JSON runJS(const AppLink& link, const std::string& script, double timeoutSeconds = 15);
 
 // The snapshot program: its result is the page outline as text.
-extern const std::string snapshotJS;
+extern const std::string_view snapshotJS;
 
 // A program that clicks the element the selector matches, or throws naming it.
 std::string clickJS(const std::string& selector);

@@ -4,7 +4,8 @@
 // redeclares anything.
 #include "main/pagescripts.h"
 
-const std::string snapshotJS = R"JS((() => {
+// A view of text in the binary: a string would be copied at every start of the tool.
+const std::string_view snapshotJS = R"JS((() => {
   const max = 150;
   const lines = ['URL: ' + location.href, 'TITLE: ' + document.title];
   const cut = (text, limit) => text.length > limit ? text.slice(0, limit) + '\u2026' : text;

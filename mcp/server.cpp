@@ -2,11 +2,12 @@
 
 #include "mcp/bridge.h"
 #include "mcp/toolslist.h"
+#include "platform/heap.h"
 #include "platform/platform.h"
+#include "platform/standardinput.h"
 
 #include <unistd.h>
 
-#include <iostream>
 
 using platform::JSON;
 
@@ -75,8 +76,13 @@ std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view l
         return platform::writeJSON(response(*id, initializeResult(link)));
     if (name == "ping")
         return platform::writeJSON(response(*id, JSON::object()));
-    if (name == "tools/list") // the text the writer would give, with the list written by the build
-        return "{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":" + std::string(builtInMCPToolsText) + "}}";
+    if (name == "tools/list") { // the text the writer would give, with the list written by the build
+        std::string start = "{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":";
+        std::string answer;
+        answer.reserve(start.size() + builtInMCPToolsText.size() + 3); // copied once, with room for the line feed
+        answer.append(start).append(builtInMCPToolsText).append("}}");
+        return answer;
+    }
     if (name == "tools/call")
         return platform::writeJSON(callTool(link, *id, *message));
     return platform::writeJSON(mcpError(*id, methodNotFound, "Method not found: " + name));
@@ -84,16 +90,16 @@ std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view l
 
 void runMCPServer(const AppLink& link)
 {
-    std::ios::sync_with_stdio(false);
+    platform::keepFreedMemory();
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (platform::readStandardInputLine(line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::optional<std::string> answer = mcpAnswerLine(link, line);
         if (!answer)
             continue;
         // Written at once and whole, so that the client sees each answer as soon as it is complete.
-        std::string text = *answer + "\n";
+        std::string text = std::move(*answer) + "\n";
         for (std::string_view rest = text; !rest.empty();) {
             ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
             if (written < 0 && errno == EINTR)

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <algorithm>
+
 #include <utf8proc.h>
 
 namespace platform {
@@ -25,7 +27,9 @@ namespace platform {
 
 std::string lowercased(std::string_view text)
 {
-    if (!isValidUTF8(text)) {
+    // ASCII, as command words are, needs no Unicode tables.
+    bool ascii = std::all_of(text.begin(), text.end(), [](char character) { return static_cast<unsigned char>(character) < 0x80; });
+    if (ascii || !isValidUTF8(text)) {
         std::string result(text);
         for (char& character : result) {
             if (character >= 'A' && character <= 'Z')
