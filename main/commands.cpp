@@ -6,9 +6,11 @@
 #include "platform/json.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,13 +143,22 @@ double waitSeconds(const std::optional<std::string>& argument)
     return seconds;
 }
 
+// The shortest decimal that reads back to the same value, always with a
+// fractional part: plain digits for the magnitudes people type (15.0,
+// 100000.0, 0.0001), the exponent form only where plain digits would run
+// long (1.0e+16, 1.0e-07).
 std::string decimalSeconds(double seconds)
 {
+    double magnitude = std::fabs(seconds);
+    bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude <= 1e15);
     char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds, plain ? std::chars_format::fixed : std::chars_format::scientific);
     std::string text(buffer, end);
-    if (text.find_first_of(".eEn") == std::string::npos) // not already fractional, exponential, inf or nan
-        text += ".0";
+    if (!std::isfinite(seconds))
+        return text;
+    size_t exponent = std::min(text.find('e'), text.size());
+    if (text.find('.') == std::string::npos)
+        text.insert(exponent, ".0");
     return text;
 }
 
