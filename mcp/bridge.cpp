@@ -39,7 +39,10 @@ bool isFileSavingTool(const std::string& name)
 
 // Every result carries the answer as structured content when it fits the
 // tool's declared output schema, as MCP clients require of tools that declare
-// one. An answer that does not fit is reported as a malformed answer.
+// one. An answer that does not fit goes without it, marked as an error, since
+// the client would refuse the result otherwise: a text answer is reported as
+// a malformed answer, while an image answer keeps its image and text and
+// gains the first reason as a last text item.
 JSON withStructuredContent(const std::string& name, JSON result, const JSON& answer, bool isError)
 {
     std::optional<AgentToolDescriptor> descriptor = AgentToolCatalog::canonical().descriptor(name);
@@ -57,8 +60,13 @@ JSON withStructuredContent(const std::string& name, JSON result, const JSON& ans
     }
     if (isError)
         return result;
-    JSON malformed = errorAnswer("browser returned a malformed response: " + problems.front());
-    return {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(malformed)}}})}, {"isError", true}};
+    std::string reason = "browser returned a malformed response: " + problems.front();
+    if (result["content"].front()["type"] == "image") {
+        result["content"].push_back({{"type", "text"}, {"text", reason}});
+        result["isError"] = true;
+        return result;
+    }
+    return {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(errorAnswer(reason))}}})}, {"isError", true}};
 }
 
 } // namespace

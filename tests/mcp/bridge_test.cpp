@@ -132,6 +132,31 @@ TEST_F(BridgeTest, ImageAnswersBecomeAnImageAndTheRestAsText)
     EXPECT_FALSE(result.contains("isError"));
 }
 
+TEST_F(BridgeTest, ImageAnswersThatFailTheOutputSchemaKeepTheImageAndSayWhy)
+{
+    struct Case {
+        JSON answer;
+        std::string reason;
+    };
+    for (const Case& row : std::vector<Case> {
+             {{{"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}, {"error", nullptr}}, "$.error has the wrong JSON type"},
+             {{{"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}, {"ok", "yes"}}, "$.ok has the wrong JSON type"},
+         }) {
+        answerWith(row.answer.dump());
+        JSON described = row.answer;
+        described.erase("data");
+        JSON expected = {
+            {"content", JSON::array({
+                            {{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}},
+                            {{"type", "text"}, {"text", platform::writeJSON(described, platform::JSONLayout::prettySorted)}},
+                            {{"type", "text"}, {"text", "browser returned a malformed response: " + row.reason}},
+                        })},
+            {"isError", true},
+        };
+        EXPECT_EQ(call("take_screenshot", JSON::object()), expected) << row.answer;
+    }
+}
+
 TEST_F(BridgeTest, SaveToolsWriteTheFileBesideTheServer)
 {
     answerWith(JSON({{"data", platform::base64Encode(pngBytes)}, {"mimeType", "image/png"}}).dump());

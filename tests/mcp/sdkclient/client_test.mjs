@@ -1,6 +1,7 @@
 // corvctl mcp as the official MCP TypeScript SDK client sees it: the tool list,
-// and text, error, image and file-saving results, each accepted by the client
-// (which checks structured content against every tool's output schema).
+// and text, error, image (fitting its output schema or not) and file-saving
+// results, each accepted by the client (which checks structured content
+// against every tool's output schema).
 // Usage: node client_test.mjs CORVCTL BUNDLE_IDENTIFIER
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
@@ -55,6 +56,9 @@ function appAnswer(request) {
     return { ok: false, error: `no such page: ${request.arguments.pageId}` };
   case "take_screenshot":
   case "save_screenshot":
+    // An error member that is not text makes an image answer fail the output schema.
+    if (request.arguments.fullPage)
+      return { data: png.toString("base64"), mimeType: "image/png", error: null };
     return { data: png.toString("base64"), mimeType: "image/png", width: 1, height: 1 };
   default:
     return { error: `unsupported tool: ${request.tool}` };
@@ -88,6 +92,14 @@ async function againstAFakeApp() {
     assert.equal(image.content[0].mimeType, "image/png");
     assert.deepEqual(Buffer.from(image.content[0].data, "base64"), png);
     assert.deepEqual(JSON.parse(image.content[1].text), { mimeType: "image/png", width: 1, height: 1 });
+
+    const unfit = await client.callTool({ name: "take_screenshot", arguments: { fullPage: true } });
+    assert.equal(unfit.isError, true);
+    assert.equal(unfit.structuredContent, undefined);
+    assert.equal(unfit.content[0].type, "image");
+    assert.deepEqual(Buffer.from(unfit.content[0].data, "base64"), png);
+    assert.deepEqual(JSON.parse(unfit.content[1].text), { mimeType: "image/png", error: null });
+    assert.match(unfit.content.at(-1).text, /^browser returned a malformed response: /);
 
     const saved = await client.callTool({ name: "save_screenshot", arguments: { path: "shot.png" } });
     assert.equal(saved.isError, false);
@@ -133,6 +145,6 @@ function isRunning(pid) {
 }
 
 await againstAFakeApp();
-console.log("fake app: tools/list and four kinds of result accepted");
+console.log("fake app: tools/list and five kinds of result accepted");
 await againstTheApp();
 console.log("Linux app: a call through the browser accepted");
