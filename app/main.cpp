@@ -235,9 +235,12 @@ int main(int argc, char** argv)
         return 0;
     }
     createPrivateFolder(link.responseDirectory);
-    // The tool may have made the folder first, with the usual permissions.
-    if (chmod(link.responseDirectory.c_str(), 0700) != 0)
-        failStartUp(systemErrorText("chmod " + link.responseDirectory));
+    // An older tool may have made the folders first, with the usual
+    // permissions; they hold the browser profile and the logs.
+    for (const std::string& folder : {link.supportDirectory, link.responseDirectory}) {
+        if (chmod(folder.c_str(), 0700) != 0)
+            failStartUp(systemErrorText("chmod " + folder));
+    }
     writeDefaultSettingsIfMissing(settingsPath(link.supportDirectory));
 
     WindowMode windowMode = options->windowMode;

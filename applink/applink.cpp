@@ -168,7 +168,9 @@ std::string newResponseFileName()
 std::string requestResponseThrowing(const AppLink& link, const std::string& command, double timeoutSeconds)
 {
     std::error_code ignored;
-    std::filesystem::create_directories(link.responseDirectory, ignored);
+    // The app's folder holds its browser profile and logs: private from the
+    // start, whether the tool or the app makes it first.
+    platform::createPrivateDirectories(link.responseDirectory);
     removeStaleResponses(link.responseDirectory);
 
     std::string name = newResponseFileName();

@@ -1,4 +1,5 @@
-// Reading whole files, and writing them so that readers never see a half-written one.
+// Reading whole files, writing them so that readers never see a half-written
+// one, and making private folders.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -85,6 +86,16 @@ std::optional<std::string> readFile(const std::string& path)
     }
     close(file);
     return bytes;
+}
+
+void createPrivateDirectories(const std::string& path)
+{
+    std::filesystem::path partial;
+    for (const std::filesystem::path& component : std::filesystem::path(path)) {
+        partial /= component;
+        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::system_error(errno, std::generic_category(), "mkdir " + partial.string());
+    }
 }
 
 } // namespace platform

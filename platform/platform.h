@@ -82,6 +82,11 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 // The whole file, or nothing when it cannot be opened or read.
 std::optional<std::string> readFile(const std::string& path);
 
+// Makes the folder and whichever of its parents are missing, each new one
+// open to its owner only (0700); folders that exist are left as they are.
+// Throws std::system_error naming the folder that could not be made.
+void createPrivateDirectories(const std::string& path);
+
 } // namespace platform
 
 namespace platform {

@@ -93,3 +93,15 @@ TEST(AppLifecycle, AnInstalledToolStartsTheInstalledApp)
         EXPECT_EQ(nlohmann::json::parse(result.standardOutput, nullptr, false).value("result", ""), (bundle / "Contents/Resources/start.html").string()) << tool;
     }
 }
+
+TEST(AppLifecycle, TheAppMakesAFolderLeftOpenByAnOlderToolPrivate)
+{
+    AppSession app(CORVCTL_PATH);
+    fs::create_directories(app.supportDirectory / "responses");
+    for (const fs::path& folder : {app.supportDirectory, app.supportDirectory / "responses"})
+        fs::permissions(folder, fs::perms(0755));
+
+    ASSERT_EQ(app.run({"tabs"}).status, 0);
+    for (const fs::path& folder : {app.supportDirectory, app.supportDirectory / "responses"})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+}

@@ -52,6 +52,21 @@ TEST(Launch, StartsTheAppAndSendsOnceItsPipeIsOpen)
     }
 }
 
+TEST(Launch, TheToolMakesTheAppsFolderPrivate)
+{
+    TemporaryDirectory home;
+    std::filesystem::path log = home.path / "launcher.log";
+    FakeApp app(home.path.string(), [](const std::string&) { return FakeAnswer {R"({"ok":true})"}; }, log.string());
+    ASSERT_EQ(runTool(recordingTool, {"tabs"}, {.home = home.path.string()}).status, 0);
+
+    // Every folder the tool made, from the home folder down, is open to its owner only.
+    std::filesystem::path folder = home.path;
+    for (const std::string& name : {"Library", "Containers", testBundleIdentifier, "Data", "Library", "Application Support", "Corvane", "responses"}) {
+        folder /= name;
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all) << folder;
+    }
+}
+
 // Takes about twenty seconds: the tool keeps trying the pipe that long.
 TEST(Launch, GivesUpWhenThePipeNeverOpens)
 {

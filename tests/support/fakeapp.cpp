@@ -47,7 +47,6 @@ FakeApp::FakeApp(const std::string& home, FakeResponder responder, std::string w
     supportDirectory = link.supportDirectory;
     pipePath = link.pipePath;
     responseDirectory = link.responseDirectory;
-    std::filesystem::create_directories(supportDirectory);
     // Without a launch to wait for, the pipe is open before the test goes on,
     // so that its first command never finds the app missing.
     if (waitForFile.empty())
@@ -80,6 +79,9 @@ std::vector<std::string> FakeApp::commands()
 
 void FakeApp::openPipe()
 {
+    // Made here, as the app makes it when it starts: an app that a launcher
+    // starts finds the folder the tool made.
+    std::filesystem::create_directories(supportDirectory);
     mkfifo(pipePath.c_str(), 0600);
     readEnd = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
     // Holding a write end ourselves keeps the pipe from reporting its end
