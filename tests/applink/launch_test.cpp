@@ -65,6 +65,13 @@ TEST(Launch, TheToolMakesTheAppsFolderPrivate)
         folder /= name;
         EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all) << folder;
     }
+
+    // A home folder that is a file cannot hold them: the error names the one that could not be made.
+    writeFile(home.path / "file", "");
+    ToolRun blocked = runTool(recordingTool, {"tabs"}, {.home = (home.path / "file").string()});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(blocked.standardError, "Error: mkdir " + (home.path / "file" / "Library").string() + ": Not a directory\n");
+    EXPECT_EQ(blocked.standardOutput, "");
 }
 
 // Takes about twenty seconds: the tool keeps trying the pipe that long.
