@@ -108,8 +108,8 @@ async function againstTheApp() {
   const client = await connect(home, home);
   try {
     const result = await client.callTool({ name: "list_pages", arguments: {} });
-    assert.equal(result.isError, true);
-    assert.deepEqual(result.structuredContent, { error: "unsupported tool: list_pages" });
+    assert.equal(result.isError, false);
+    assert.equal(result.structuredContent.pages[0].title, "Corvane");
   } finally {
     await client.close();
     const lock = path.join(supportDirectory(home), "app.lock");
