@@ -69,6 +69,7 @@ try {
   const page = await browser.newPage();
   const app = [];
   const peer = [];
+  const roundTrip = [];
   for (let round = -3; round < rounds; round++) { // three rounds to warm up
     const url = address(round % 2 === 0 ? "/one.html" : "/two.html");
     let start = performance.now();
@@ -80,15 +81,20 @@ try {
     start = performance.now();
     await page.goto(url, { waitUntil: "load" });
     const peerTime = performance.now() - start;
+    start = performance.now();
+    corvctl("tabs");
+    const roundTripTime = performance.now() - start;
     if (round >= 0) {
       app.push(appTime);
       peer.push(peerTime);
+      roundTrip.push(roundTripTime);
     }
   }
   const appMedian = median(app);
   const peerMedian = median(peer);
   console.log(`open + wait through the app:       median ${appMedian.toFixed(2)} ms over ${rounds} rounds`);
   console.log(`Playwright goto (waitUntil load):  median ${peerMedian.toFixed(2)} ms over ${rounds} rounds`);
+  console.log(`one round trip through the app that asks the browser nothing (tabs): median ${median(roundTrip).toFixed(2)} ms`);
   console.log(`ratio app / Playwright: ${(appMedian / peerMedian).toFixed(2)}x (goal: at most 1.1x)`);
 } finally {
   await browser.close();
