@@ -33,6 +33,8 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     }, cdp::after(pageEventSeconds));
     if (!page || page->sessionId.empty())
         throw BrowserError("the browser did not open the new page in time");
+    // Its first document, so that its address and title are known from the start.
+    waitForLoad(browser, page->pageId, cdp::after(pageEventSeconds));
     if (request.hidden)
         browser.pages.setHidden(page->pageId, true);
     browser.windows.place(page->pageId, request.windowId);
@@ -51,7 +53,10 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
         std::optional<Placement> placement = browser.windows.placement(pageId);
         PageRecord replacement = openPage(browser, {placement ? placement->windowId : windowOrFocused(browser, std::nullopt)});
         try {
-            navigate(browser, replacement, replacementAddress);
+            if (replacementAddress != replacement.url) {
+                navigate(browser, replacement, replacementAddress);
+                waitForLoad(browser, replacement.pageId, cdp::after(pageEventSeconds));
+            }
         } catch (const BrowserError& error) {
             logMessage(std::string("the page that replaces the last one did not load: ") + error.what());
         }
