@@ -33,8 +33,6 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     }, cdp::after(pageEventSeconds));
     if (!page || page->sessionId.empty())
         throw BrowserError("the browser did not open the new page in time");
-    // Its first document, so that its address and title are known from the start.
-    waitForLoad(browser, page->pageId, cdp::after(pageEventSeconds));
     if (request.hidden)
         browser.pages.setHidden(page->pageId, true);
     browser.windows.place(page->pageId, request.windowId);
