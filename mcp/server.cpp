@@ -6,8 +6,13 @@
 #include "platform/platform.h"
 #include "platform/standardinput.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <initializer_list>
 
 using platform::JSON;
 
@@ -24,6 +29,36 @@ JSON initializeResult(const AppLink& link)
         {"serverInfo", {{"name", "corvane"}, {"version", mcpServerVersion(link.launch.argument0)}}},
         {"instructions", "Controls the user's real WebKit browser. Start with list_pages or take_snapshot. Background pages have stable IDs; do not act on a personal page unless the user asked you to."},
     };
+}
+
+// Writes the parts to standard output as one, in one call unless the pipe is
+// full. False when nothing more can be written.
+bool writeWhole(std::initializer_list<std::string_view> parts)
+{
+    std::array<iovec, 3> vectors {};
+    size_t count = 0;
+    for (std::string_view part : parts) {
+        if (!part.empty())
+            vectors[count++] = {const_cast<char*>(part.data()), part.size()};
+    }
+    for (iovec* next = vectors.data(); count > 0;) {
+        ssize_t written = writev(STDOUT_FILENO, next, static_cast<int>(count));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        for (auto done = static_cast<size_t>(written); done > 0;) {
+            size_t step = std::min(done, next->iov_len);
+            next->iov_base = static_cast<char*>(next->iov_base) + step;
+            next->iov_len -= step;
+            done -= step;
+            if (next->iov_len == 0) {
+                ++next;
+                --count;
+            }
+        }
+    }
+    return true;
 }
 
 JSON response(const JSON& id, JSON result)
@@ -61,7 +96,7 @@ JSON callTool(const AppLink& link, const JSON& id, const JSON& message)
 
 } // namespace
 
-std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view line)
+std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, std::string_view line)
 {
     std::optional<JSON> message = platform::readJSON(line);
     if (!message || !message->is_object())
@@ -76,13 +111,8 @@ std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view l
         return platform::writeJSON(response(*id, initializeResult(link)));
     if (name == "ping")
         return platform::writeJSON(response(*id, JSON::object()));
-    if (name == "tools/list") { // the text the writer would give, with the list written by the build
-        std::string start = "{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":";
-        std::string answer;
-        answer.reserve(start.size() + builtInMCPToolsText.size() + 3); // copied once, with room for the line feed
-        answer.append(start).append(builtInMCPToolsText).append("}}");
-        return answer;
-    }
+    if (name == "tools/list") // the text the writer would give, with the list written by the build
+        return MCPAnswerLine("{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":", builtInMCPToolsText, "}}");
     if (name == "tools/call")
         return platform::writeJSON(callTool(link, *id, *message));
     return platform::writeJSON(mcpError(*id, methodNotFound, "Method not found: " + name));
@@ -95,18 +125,12 @@ void runMCPServer(const AppLink& link)
     while (platform::readStandardInputLine(line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::optional<std::string> answer = mcpAnswerLine(link, line);
+        std::optional<MCPAnswerLine> answer = mcpAnswerLine(link, line);
         if (!answer)
             continue;
+        answer->rest += '\n';
         // Written at once and whole, so that the client sees each answer as soon as it is complete.
-        std::string text = std::move(*answer) + "\n";
-        for (std::string_view rest = text; !rest.empty();) {
-            ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return;
-            rest.remove_prefix(static_cast<size_t>(written));
-        }
+        if (!writeWhole({answer->text, answer->builtIn, answer->rest}))
+            return;
     }
 }

@@ -5,15 +5,29 @@
 #include "applink/applink.h"
 #include "platform/json.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Answers requests from standard input until it ends; then returns, and the
 // process exits with status 0.
 void runMCPServer(const AppLink& link);
 
-// The answer to one line as one line of JSON text, or nothing for a line that
-// gets no answer.
-std::optional<std::string> mcpAnswerLine(const AppLink& link, std::string_view line);
+// One line of JSON text that answers a request: its text, then the tool list
+// built into the tool when it answers tools/list (written from where it lies
+// rather than copied), then the rest; the line feed is not part of it.
+struct MCPAnswerLine {
+    std::string text;
+    std::string_view builtIn;
+    std::string rest;
+
+    MCPAnswerLine(std::string text, std::string_view builtIn = {}, std::string rest = {})
+        : text(std::move(text)), builtIn(builtIn), rest(std::move(rest)) { }
+    bool operator==(const MCPAnswerLine&) const = default;
+};
+
+// The answer to one line, or nothing for a line that gets no answer.
+std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, std::string_view line);
 
 platform::JSON mcpError(const platform::JSON& id, int code, const std::string& message);
 

@@ -29,7 +29,7 @@ bool readStandardInputLine(std::string& line)
         }
         pending.erase(0, pendingStart);
         pendingStart = 0;
-        char buffer[65536];
+        char buffer[4096]; // small, so that reading touches no stack pages of its own
         ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;

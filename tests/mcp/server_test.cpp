@@ -79,6 +79,18 @@ TEST(MCPServer, AnswersRequestsAndDropsEverythingElse)
     EXPECT_EQ(std::count(run.standardOutput.begin(), run.standardOutput.end(), '\n'), static_cast<long>(expected.size()));
 }
 
+TEST(MCPServer, LongLinesArriveWhole)
+{
+    // Far longer than one read of standard input, and mixed with short lines.
+    std::string longId(200000, 'x');
+    ToolRun run = serve(R"({"id":1,"method":"ping"})" "\n" R"({"id":")" + longId + R"(","method":"ping"})" "\r\n" R"({"id":3,"method":"ping"})");
+    std::vector<JSON> replies = answers(run);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0]["id"], 1);
+    EXPECT_EQ(replies[1]["id"], longId);
+    EXPECT_EQ(replies[2]["id"], 3);
+}
+
 TEST(MCPServer, ClosedInputEndsTheServerAtOnce)
 {
     ToolRun run = serve("");
