@@ -33,15 +33,32 @@ function isElement(node) {
   return node != null && node.nodeType === 1;
 }
 
+// The computed properties the scripts look at, read once per element:
+// each read of a live computed style costs more than the rest of a visit.
 const styleCache = new Map();
 function styleOf(element) {
   let style = styleCache.get(element);
-  if (!style) {
+  if (style === undefined) {
     const view = element.ownerDocument.defaultView;
-    style = view ? view.getComputedStyle(element) : null;
+    const computed = view ? view.getComputedStyle(element) : null;
+    style = computed && {
+      display: computed.display, visibility: computed.visibility, overflowX: computed.overflowX,
+      overflowY: computed.overflowY, cursor: computed.cursor,
+    };
     styleCache.set(element, style);
   }
   return style;
+}
+
+// Where a frame draws its document inside its own box.
+function contentOffset(frame) {
+  const box = frame.getBoundingClientRect();
+  const view = frame.ownerDocument.defaultView;
+  const computed = view ? view.getComputedStyle(frame) : null;
+  return {
+    x: box.left + frame.clientLeft + (computed ? parseFloat(computed.paddingLeft) || 0 : 0),
+    y: box.top + frame.clientTop + (computed ? parseFloat(computed.paddingTop) || 0 : 0),
+  };
 }
 
 // The document of a same-origin frame element, or null.
@@ -390,10 +407,9 @@ function frameOffset(doc) {
   for (let current = doc; current && current !== document;) {
     const frame = current.defaultView && current.defaultView.frameElement;
     if (!frame) break;
-    const box = frame.getBoundingClientRect();
-    const style = styleOf(frame);
-    x += box.left + frame.clientLeft + (style ? parseFloat(style.paddingLeft) || 0 : 0);
-    y += box.top + frame.clientTop + (style ? parseFloat(style.paddingTop) || 0 : 0);
+    const offset = contentOffset(frame);
+    x += offset.x;
+    y += offset.y;
     current = frame.ownerDocument;
   }
   return {x, y};

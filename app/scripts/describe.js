@@ -24,10 +24,9 @@ function deepElementFromPoint(x, y) {
     }
     const inner = frameDocument(hit);
     if (!inner) return hit;
-    const box = hit.getBoundingClientRect();
-    const style = styleOf(hit);
-    x -= box.left + hit.clientLeft + (parseFloat(style.paddingLeft) || 0);
-    y -= box.top + hit.clientTop + (parseFloat(style.paddingTop) || 0);
+    const offset = contentOffset(hit);
+    x -= offset.x;
+    y -= offset.y;
     hit = inner.elementFromPoint(x, y);
   }
   return null;

@@ -76,7 +76,8 @@ function labelsShownControl(element) {
 // or a label's name); context.insideInteractive: under an element with a
 // line of its own, where only further controls get lines.
 function walk(parentNode, into, context) {
-  const drawn = !isElement(parentNode) || styleOf(parentNode).visibility === 'visible';
+  const style = isElement(parentNode) ? styleOf(parentNode) : null;
+  const drawn = !style || style.visibility === 'visible';
   for (const child of childrenOf(parentNode)) {
     if (child.nodeType === 3) {
       if (context.text && drawn) into.text += child.data;
