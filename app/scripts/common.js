@@ -219,6 +219,10 @@ function contentText(node, budget, skipControls) {
     const tag = child.localName;
     if (label) text += ' ' + label + ' ';
     else if (tag === 'img' || tag === 'area') text += child.getAttribute('alt') || '';
+    else if (tag === 'svg') {
+      const title = Array.from(child.children).find(inner => inner.localName === 'title');
+      if (title) text += ' ' + title.textContent + ' ';
+    }
     else if (tag === 'br') text += ' ';
     else if (tag === 'input' || tag === 'textarea' || tag === 'select') {
       if (!skipControls) text += ' ' + valueOf(child, roleOf(child)) + ' ';
