@@ -419,6 +419,17 @@ function frameOffset(doc) {
   return {x, y};
 }
 
+// Whether every frame around the document is drawn (the document's own
+// styles cannot say that its frame element is hidden).
+function framesShown(doc) {
+  for (let current = doc; current && current !== document;) {
+    const frame = current.defaultView && current.defaultView.frameElement;
+    if (!frame || !frame.checkVisibility({visibilityProperty: true})) return false;
+    current = frame.ownerDocument;
+  }
+  return true;
+}
+
 function round(number) {
   return Math.round(number * 10) / 10;
 }

@@ -52,7 +52,7 @@ const result = {
     id: elementIdOf(element), role: role || 'generic', name: nameOf(element, role), tag: element.localName,
     value: cut(clean(valueOf(element, role)), 100) || null, states: statesOf(element, role), box,
   },
-  visible: element.checkVisibility({visibilityProperty: true}) && box.width > 0 && box.height > 0,
+  visible: element.checkVisibility({visibilityProperty: true}) && framesShown(element.ownerDocument) && box.width > 0 && box.height > 0,
 };
 const x = box.x + box.width / 2;
 const y = box.y + box.height / 2;

@@ -127,7 +127,8 @@ function visit(element, into, context) {
     const existing = existingIdOf(element);
     if (existing) container.line += ' [' + existing + ']';
     append(into, container);
-    if (inner && inner.body) walk(inner.body, container, {text: true, insideInteractive: false});
+    // A frame that is not drawn hides its whole document.
+    if (inner && inner.body && drawn) walk(inner.body, container, {text: true, insideInteractive: false});
     else if (!frame) walk(element, container, {text: true, insideInteractive: false});
     flushText(container);
   } else if (labelsShownControl(element) || (tag === 'legend' && element.parentElement && element.parentElement.localName === 'fieldset')) {

@@ -278,6 +278,21 @@ TEST_F(AgentScripts, DescribingAnElementNamesWhatCoversIt)
     EXPECT_EQ(scrolled["element"]["id"], below["element"]["id"]);
     EXPECT_EQ(scrolled["inViewport"], true);
     EXPECT_FALSE(scrolled.contains("coveredBy")) << scrolled;
+
+    // The hit test looks inside shadow roots and frames, where the element is drawn.
+    show(page("shadow-and-frames.html"));
+    for (const char* selector : {"#framed", "[data-name='shadow button']"}) {
+        JSON inner = evaluate(describeElementScript({"", selector}));
+        EXPECT_EQ(inner["visible"], true) << selector;
+        EXPECT_EQ(inner["inViewport"], true) << selector;
+        EXPECT_FALSE(inner.contains("coveredBy")) << inner;
+    }
+    // A hidden frame hides what is inside it, although the frame's own
+    // document does not know.
+    evaluate("document.querySelector('iframe').style.visibility = 'hidden'");
+    EXPECT_EQ(evaluate(describeElementScript({"", "#framed"}))["visible"], false);
+    EXPECT_EQ(snapshot(), "h1 Nested trees\nh2 Slotted title\nbutton Inside shadow [sub-2]\nbutton Light [sub-3]\n"
+                          "text In the default slot\niframe Elsewhere cross-origin");
 }
 
 } // namespace
