@@ -1,6 +1,7 @@
 // The scripts that the agent's tools run in a page, to be evaluated by value
 // in an isolated world of its top frame (they share the page's DOM, not its
-// globals). Each function returns one JavaScript expression, its arguments
+// globals): always the same named world (Page.createIsolatedWorld with one
+// worldName), since the element IDs live in that world's globals. Each function returns one JavaScript expression, its arguments
 // placed in it as JSON; the expression's value is one JSON-able result that
 // the tool layer completes with "ok", "pageId", "url" and "title", or an
 // object {"error": text} that says what went wrong and what to do.
