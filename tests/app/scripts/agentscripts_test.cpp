@@ -83,7 +83,7 @@ TEST_F(AgentScripts, OutlineOfAControlsPage)
     show(page("controls.html"));
     JSON result = evaluate(snapshotScript());
     EXPECT_EQ(result["snapshot"].get<std::string>() + "\n", expected("controls.outline"));
-    EXPECT_EQ(result["nextElementNumber"], 34);
+    EXPECT_EQ(result["nextElementNumber"], 35);
     EXPECT_FALSE(result.contains("truncated"));
 
     JSON cut = evaluate(snapshotScript(1, 50));
