@@ -32,7 +32,14 @@ class AgentScripts : public testing::Test {
 protected:
     static inline AppSession* app = nullptr;
 
-    static void SetUpTestSuite() { app = new AppSession(CORVCTL_PATH); }
+    static void SetUpTestSuite()
+    {
+        app = new AppSession(CORVCTL_PATH);
+        // The first command starts the app; on a busy machine its browser can
+        // still be starting when the app answers it ("window not ready").
+        for (int attempt = 0; attempt < 6 && app->run({"tabs"}).status != 0; ++attempt) {
+        }
+    }
     static void TearDownTestSuite()
     {
         delete app;
