@@ -1,0 +1,76 @@
+// Makes the expressions of the agent's page scripts: the shared helpers and
+// one script's body inside a function that takes the arguments as JSON.
+#include "app/scripts/agentscripts.h"
+
+#include "app/scripts/embeddedscripts.h"
+#include "platform/json.h"
+
+using platform::JSON;
+
+namespace {
+
+std::string expression(std::string_view body, const JSON& arguments)
+{
+    std::string text = "(function (args) {\n'use strict';\n";
+    text += agentscripts::commonJS;
+    text += '\n';
+    text += body;
+    text += "\n})(";
+    text += arguments.dump(-1, ' ', false, JSON::error_handler_t::replace);
+    text += ')';
+    return text;
+}
+
+JSON targetArguments(const ElementTarget& target, int64_t firstElementNumber)
+{
+    JSON arguments = {{"firstElementNumber", firstElementNumber}};
+    if (!target.elementId.empty())
+        arguments["elementId"] = target.elementId;
+    if (!target.selector.empty())
+        arguments["selector"] = target.selector;
+    return arguments;
+}
+
+} // namespace
+
+std::string snapshotScript(int64_t firstElementNumber, size_t maxCharacters)
+{
+    return expression(agentscripts::snapshotJS, {{"firstElementNumber", firstElementNumber}, {"maxCharacters", maxCharacters}});
+}
+
+std::string enhancedSnapshotScript(int64_t firstElementNumber, size_t maxCharacters)
+{
+    return expression(agentscripts::snapshotJS, {{"firstElementNumber", firstElementNumber}, {"maxCharacters", maxCharacters}, {"enhanced", true}});
+}
+
+std::string pageContentScript(size_t maxCharacters)
+{
+    return expression(agentscripts::contentJS, {{"maxCharacters", maxCharacters}});
+}
+
+std::string pageLinksScript()
+{
+    return expression(agentscripts::linksJS, JSON::object());
+}
+
+std::string domScript(const std::string& selector, size_t maxCharacters)
+{
+    return expression(agentscripts::domJS, {{"selector", selector}, {"maxCharacters", maxCharacters}});
+}
+
+std::string searchDOMScript(const std::string& query, const std::string& mode, int limit, int64_t firstElementNumber)
+{
+    return expression(agentscripts::searchJS, {{"query", query}, {"mode", mode}, {"limit", limit}, {"firstElementNumber", firstElementNumber}});
+}
+
+std::string elementScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return expression(agentscripts::elementJS, targetArguments(target, firstElementNumber));
+}
+
+std::string describeElementScript(const ElementTarget& target, bool scroll, int64_t firstElementNumber)
+{
+    JSON arguments = targetArguments(target, firstElementNumber);
+    arguments["scroll"] = scroll;
+    return expression(agentscripts::describeJS, arguments);
+}

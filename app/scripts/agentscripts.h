@@ -1,0 +1,60 @@
+// The scripts that the agent's tools run in a page, to be evaluated by value
+// in an isolated world of its top frame (they share the page's DOM, not its
+// globals): always the same named world (Page.createIsolatedWorld with one
+// worldName), since the element IDs live in that world's globals. Each function returns one JavaScript expression, its arguments
+// placed in it as JSON; the expression's value is one JSON-able result that
+// the tool layer completes with "ok", "pageId", "url" and "title", or an
+// object {"error": text} that says what went wrong and what to do.
+//
+// Element IDs ("sub-N") live in the top window of that world, one registry
+// per document: a snapshot, a search or a resolved selector gives an element
+// its ID, the element keeps it while it stays in the page (open shadow roots
+// and same-origin frames included), and numbers only grow. When the document
+// is replaced the world starts empty, so the old IDs are refused. So that a
+// new document never gives the old numbers out again, the scripts that give
+// IDs take firstElementNumber (where a new document's numbering starts) and
+// answer "nextElementNumber": the tool layer keeps the largest it has seen
+// for the page, passes it in, and drops that member from the agent's answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Long texts (an outline, the content, HTML) are cut at this many
+// characters, and the answer then says "truncated": true.
+constexpr size_t agentTextLimit = 50000;
+
+// The element an input or reading tool works on: elementId first, else the
+// first match of the CSS selector; an empty member was not given.
+struct ElementTarget {
+    std::string elementId;
+    std::string selector;
+    bool operator==(const ElementTarget&) const = default;
+};
+
+// {"snapshot": the outline, "nextElementNumber", "truncated"?}.
+std::string snapshotScript(int64_t firstElementNumber = 1, size_t maxCharacters = agentTextLimit);
+// The same plus "elements": [{"id","role","name","tag","value","states","box"}],
+// boxes in the top viewport's CSS pixels.
+std::string enhancedSnapshotScript(int64_t firstElementNumber = 1, size_t maxCharacters = agentTextLimit);
+
+// {"content": Markdown of the main content, "truncated"?}.
+std::string pageContentScript(size_t maxCharacters = agentTextLimit);
+// {"links": [{"text","url"}]}: absolute, each address once, no javascript:.
+std::string pageLinksScript();
+// {"html", "truncated"?}: the first match's outer HTML, or the document's
+// when the selector is empty.
+std::string domScript(const std::string& selector, size_t maxCharacters = agentTextLimit);
+// {"matches": [{"id","tag","text","selector"}], "total", "nextElementNumber"};
+// mode is "text", "css" or "xpath".
+std::string searchDOMScript(const std::string& query, const std::string& mode = "text", int limit = 20, int64_t firstElementNumber = 1);
+
+// The element itself, for the tool layer to hold by reference (evaluate it
+// without returnByValue), or a string: the error to answer.
+std::string elementScript(const ElementTarget& target, int64_t firstElementNumber = 1);
+// {"element": {"id","role","name","tag","value","states","box"}, "visible",
+// "inViewport", "coveredBy"?, "nextElementNumber"} or {"error"}. With scroll, the element is
+// first scrolled to the middle of the view; "coveredBy" names what is drawn
+// over the centre of its box ("div.modal-backdrop", or its ID).
+std::string describeElementScript(const ElementTarget& target, bool scroll = false, int64_t firstElementNumber = 1);
