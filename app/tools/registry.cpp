@@ -1,11 +1,19 @@
 #include "app/tools/registry.h"
 
-#include <array>
+#include "app/tools/capture.h"
+#include "app/tools/reading.h"
 
 namespace {
 
-// No tool is carried out yet: every call answers "unsupported tool".
-constexpr std::array<ToolRow, 0> rows {};
+constexpr ToolRow rows[] = {
+    {"take_snapshot", answerTakeSnapshot, PageUse::inPage},
+    {"take_enhanced_snapshot", answerTakeEnhancedSnapshot, PageUse::inPage},
+    {"get_page_content", answerGetPageContent, PageUse::inPage},
+    {"get_page_links", answerGetPageLinks, PageUse::inPage},
+    {"get_dom", answerGetDOM, PageUse::inPage},
+    {"search_dom", answerSearchDOM, PageUse::inPage},
+    {"take_screenshot", answerTakeScreenshot, PageUse::inPage},
+};
 
 } // namespace
 
