@@ -51,13 +51,20 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
         std::optional<Placement> placement = browser.windows.placement(pageId);
         PageRecord replacement = openPage(browser, {placement ? placement->windowId : windowOrFocused(browser, std::nullopt)});
         try {
-            navigate(browser, replacement, replacementAddress);
+            if (replacementAddress != replacement.url) {
+                navigate(browser, replacement, replacementAddress);
+                waitForLoad(browser, replacement.pageId, cdp::after(pageEventSeconds));
+            }
         } catch (const BrowserError& error) {
             logMessage(std::string("the page that replaces the last one did not load: ") + error.what());
         }
     }
     cdp::closeTarget(transportOf(browser), page.targetId);
-    browser.changes.waitUntil([&] { return !browser.pages.find(pageId); }, cdp::after(pageEventSeconds));
+    // Gone from its window too, which the event handler sees to after the page
+    // itself; or held by the page's beforeunload dialog.
+    browser.changes.waitUntil([&] {
+        return (!browser.pages.find(pageId) && !browser.windows.placement(pageId)) || browser.dialogs.openIn(pageId);
+    }, cdp::after(pageEventSeconds));
 }
 
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)

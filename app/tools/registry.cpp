@@ -1,11 +1,22 @@
 #include "app/tools/registry.h"
 
 #include "app/tools/capture.h"
+#include "app/tools/dialogs.h"
+#include "app/tools/evaluate.h"
+#include "app/tools/pages.h"
 #include "app/tools/reading.h"
 
 namespace {
 
 constexpr ToolRow rows[] = {
+    {"get_active_page", answerGetActivePage, PageUse::none},
+    {"list_pages", answerListPages, PageUse::none},
+    {"navigate_page", answerNavigatePage, PageUse::inPage},
+    {"new_page", answerNewPage, PageUse::none},
+    {"new_hidden_page", answerNewHiddenPage, PageUse::none},
+    {"show_page", answerShowPage, PageUse::none},
+    {"move_page", answerMovePage, PageUse::none},
+    {"close_page", answerClosePage, PageUse::none},
     {"take_snapshot", answerTakeSnapshot, PageUse::inPage},
     {"take_enhanced_snapshot", answerTakeEnhancedSnapshot, PageUse::inPage},
     {"get_page_content", answerGetPageContent, PageUse::inPage},
@@ -13,6 +24,8 @@ constexpr ToolRow rows[] = {
     {"get_dom", answerGetDOM, PageUse::inPage},
     {"search_dom", answerSearchDOM, PageUse::inPage},
     {"take_screenshot", answerTakeScreenshot, PageUse::inPage},
+    {"evaluate_script", answerEvaluateScript, PageUse::inPage},
+    {"handle_dialog", answerHandleDialog, PageUse::none},
 };
 
 } // namespace
