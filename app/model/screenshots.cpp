@@ -14,6 +14,11 @@ constexpr int jpegQuality = 80;
 constexpr double sizeMargin = 0.85;
 constexpr int largestTries = 4;
 constexpr double firstCaptureSeconds = 1.5;
+// An image of up to this many pixels is under the Base64 limit even when no
+// pixel compresses (3 bytes each, 4 in Base64); a larger one is measured by
+// a probe of this many pixels first.
+constexpr double pixelsThatAlwaysFit = 1'200'000;
+constexpr double probePixels = 500'000;
 
 unsigned byteAt(const std::string& bytes, size_t offset)
 {
@@ -92,20 +97,36 @@ Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const Screen
     if (request.withinAgentLimits && (pixelWidth > agentImageSideLimit || pixelHeight > agentImageSideLimit))
         scale = std::min(agentImageSideLimit / pixelWidth, agentImageSideLimit / pixelHeight);
 
+    // A smaller image needs a clip to carry the scale; the part in view is
+    // clipped where it stands in the document.
+    auto scaledTo = [&](double factor) {
+        cdp::Capture scaled = capture;
+        if (factor < 1) {
+            if (!scaled.clip) {
+                scaled.clip = area;
+                scaled.clipX = metrics.pageX;
+                scaled.clipY = metrics.pageY;
+            }
+            scaled.scale = factor;
+        }
+        return scaled;
+    };
+    // An image of many pixels may be far over the limit, and the browser
+    // takes long to encode it (random pixels do not compress): a small probe
+    // first tells how many bytes a pixel of this page takes.
+    double pixels = pixelWidth * pixelHeight * scale * scale;
+    if (request.withinAgentLimits && pixels > pixelsThatAlwaysFit) {
+        double probeScale = scale * std::sqrt(probePixels / pixels);
+        std::string probe = capturedImage(transport, session, scaledTo(probeScale), deadline);
+        double predicted = double(probe.size()) * (scale * scale) / (probeScale * probeScale);
+        if (predicted > agentImageBase64Limit * sizeMargin)
+            scale *= std::sqrt(agentImageBase64Limit * sizeMargin / predicted);
+    }
+
     Screenshot screenshot;
     screenshot.mimeType = "image/" + capture.format;
     for (int attempt = 1;; ++attempt) {
-        if (scale < 1) {
-            // A smaller image needs a clip to carry the scale; the part in
-            // view is clipped where it stands in the document.
-            if (!capture.clip) {
-                capture.clip = area;
-                capture.clipX = metrics.pageX;
-                capture.clipY = metrics.pageY;
-            }
-            capture.scale = scale;
-        }
-        screenshot.data = capturedImage(transport, session, capture, deadline);
+        screenshot.data = capturedImage(transport, session, scaledTo(scale), deadline);
         screenshot.scaled = scale < 1;
         if (!request.withinAgentLimits || screenshot.data.size() < agentImageBase64Limit || attempt == largestTries)
             break;

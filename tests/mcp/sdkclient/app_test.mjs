@@ -151,7 +151,21 @@ async function screenshot(client, args) {
   assert.ok(image, `no image in ${JSON.stringify(result).slice(0, 300)}`);
   const size = imageSize(Buffer.from(image.data, "base64"));
   assert.deepEqual(size, { type: image.mimeType, width: result.structuredContent.width, height: result.structuredContent.height });
-  return size;
+  return { ...size, scaled: result.structuredContent.scaled ?? false, base64Length: image.data.length };
+}
+
+// Full-page images that an agent's model accepts, scaled down to fit: a page
+// far longer than 8000 pixels, and one of random pixels, which no encoding
+// brings under 5 MB of Base64 at its own size.
+async function largeScreenshots(client, web) {
+  for (const [fixture, format, scaledSize] of [["tall-20000.html", "png", (image) => image.height === 8000], ["noise-3000.html", "png", (image) => image.width < 3000], ["noise-3000.html", "jpeg", (image) => image.width < 3000]]) {
+    const { page } = await call(client, "new_page", { url: web.address(fixture), background: true });
+    const image = await screenshot(client, { pageId: page.pageId, fullPage: true, format });
+    const shown = `${fixture} as ${format}: ${JSON.stringify(image)}`;
+    assert.ok(image.scaled && scaledSize(image), shown);
+    assert.ok(image.width <= 8000 && image.height <= 8000 && image.base64Length < 5_000_000, shown);
+    await call(client, "close_page", { pageId: page.pageId });
+  }
 }
 
 // An agent's session on a form, from start to end, as one story: it finds
@@ -250,6 +264,7 @@ try {
       remembered[remember] = answer.page?.pageId;
   }
   await agentSession(tool, home, web);
+  await largeScreenshots(client, web);
   await twoAgents(tool, home, web);
 } finally {
   await client.close();
