@@ -97,6 +97,8 @@ std::string captureScreenshot(Transport& transport, const std::string& sessionId
         params["clip"] = {{"x", capture.clipX}, {"y", capture.clipY}, {"width", capture.clip->width}, {"height", capture.clip->height}, {"scale", capture.scale}};
     if (capture.beyondViewport)
         params["captureBeyondViewport"] = true;
+    if (capture.optimizeForSpeed)
+        params["optimizeForSpeed"] = true;
     JSON image = transport.call({"Page.captureScreenshot", params, sessionId}, deadline);
     return image.value("data", "");
 }

@@ -73,6 +73,7 @@ struct Capture {
     double clipY = 0;
     double scale = 1;
     bool beyondViewport = false;
+    bool optimizeForSpeed = false; // a quicker encoding, in a larger file
 };
 
 // Base64 of the image.

@@ -84,6 +84,8 @@ Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const Screen
     capture.format = request.format == "jpeg" ? "jpeg" : "png";
     if (capture.format == "jpeg")
         capture.quality = jpegQuality;
+    // An agent waits for the image, and its model counts pixels, not bytes.
+    capture.optimizeForSpeed = request.withinAgentLimits;
     cdp::ContentSize area = metrics.viewport;
     if (request.fullPage) {
         area = metrics.content;
