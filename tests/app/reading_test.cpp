@@ -56,19 +56,22 @@ TEST(PageScripts, CarryTheElementNumberingFromOneScriptToTheNextAndKeepItOutOfTh
     EXPECT_EQ(fake.call("search_dom", {{"query", "nothing"}}), (JSON {{"ok", true}, {"matches", JSON::array()}, {"total", 0}}));
 }
 
-TEST(PageScripts, AnswerTheScriptsErrorOrSayThatThePageDidNotAnswer)
+TEST(PageScripts, AnswerWhatTheScriptSaysOrThatThePageDidNotAnswer)
 {
     FakeBrowser fake;
     struct Case {
+        std::string tool;
         JSON value;
         JSON answer;
     };
     for (const Case& row : std::vector<Case> {
-             {{{"error", "no element matches selector: #gone"}}, {{"error", "no element matches selector: #gone"}}},
-             {nullptr, {{"error", "the page script gave no answer; the page may be changing, try again"}}},
+             {"get_dom", {{"html", "<p>cut</p>"}, {"truncated", true}}, {{"ok", true}, {"html", "<p>cut</p>"}, {"truncated", true}}},
+             {"get_page_content", {{"content", "# cut"}, {"truncated", true}}, {{"ok", true}, {"url", "about:blank"}, {"title", ""}, {"truncated", true}, {"content", "# cut"}}},
+             {"get_dom", {{"error", "no element matches selector: #gone"}}, {{"error", "no element matches selector: #gone"}}},
+             {"get_page_links", nullptr, {{"error", "the page script gave no answer; the page may be changing, try again"}}},
          }) {
         fake.respondTo("Runtime.evaluate", [&](const cdp::Command&) { return evaluated(row.value); });
-        EXPECT_EQ(fake.call("get_dom", {{"selector", "#gone"}}), row.answer) << row.value;
+        EXPECT_EQ(fake.call(row.tool), row.answer) << row.tool << " " << row.value;
     }
     fake.respondTo("Runtime.evaluate", [](const cdp::Command& command) -> JSON {
         throw cdp::Error(cdp::Failure::timedOut, "the browser did not answer Runtime.evaluate in time", command.sessionId);
