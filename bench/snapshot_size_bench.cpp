@@ -4,15 +4,12 @@
 // at most 0.8 times the peer's characters while listing every interactive
 // element that the peer lists; both are checked here and printed per page.
 //
-// Ours is the snapshot script run in the app's browser through `corvctl js`,
-// put in the answer the tool gives ({"ok","pageId","url","title","snapshot"})
-// and rendered as the MCP bridge renders answers for the agent. The peer's is
-// the text of its tool result. Needs `npm ci --prefix bench/peers`.
-#include "app/scripts/agentscripts.h"
-#include "mcp/bridge.h"
-#include "tests/app/appsession.h"
-
+// Ours is the text of take_snapshot's result through `corvctl mcp` and the
+// Linux app, exactly as the agent reads it; the peer's is the text of its
+// tool result (bench/snapshots.mjs takes both). Needs
+// `npm ci --prefix bench/peers`.
 #include "platform/json.h"
+#include "tests/support/toolrun.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -126,42 +123,38 @@ std::vector<Interactive> unmatched(const std::vector<Interactive>& peers, std::v
 
 } // namespace
 
+std::string fileAddress(const fs::path& path)
+{
+    return "file://" + fs::absolute(path).lexically_normal().string();
+}
+
 int main()
 {
     const fs::path pages = PAGES_DIRECTORY;
     const std::vector<std::string> names = {"form.html", "article.html", "controls-150.html"};
 
-    std::vector<std::string> arguments = {"node", PEER_SCRIPT};
+    std::vector<std::string> arguments = {"node", SNAPSHOT_SCRIPT, CORVCTL_PATH, CORVANE_BUNDLE_ID};
     for (const std::string& name : names)
         arguments.push_back(fileAddress(pages / name));
-    ToolRun peer = runTool("/usr/bin/env", arguments);
-    std::optional<JSON> peerSnapshots = platform::readJSON(peer.standardOutput);
-    if (peer.status != 0 || !peerSnapshots || !peerSnapshots->is_object()) {
-        std::fprintf(stderr, "the peer gave no snapshots: %s\n", peer.standardError.c_str());
+    ToolRun run = runTool("/usr/bin/env", arguments);
+    std::optional<JSON> snapshots = platform::readJSON(run.standardOutput);
+    if (run.status != 0 || !snapshots || !snapshots->is_object()) {
+        std::fprintf(stderr, "no snapshots: %s\n", run.standardError.c_str());
         return 1;
     }
 
-    AppSession app(CORVCTL_PATH);
     bool goalMet = true;
     std::printf("%-18s %11s %11s %6s %14s %13s %11s\n", "page", "peer chars", "our chars", "ratio", "peer controls", "ours listed", "our outline");
     for (const std::string& name : names) {
-        std::string address = fileAddress(pages / name);
-        if (app.run({"open", address}).status != 0 || app.run({"wait", "10"}).status != 0) {
-            std::fprintf(stderr, "the app could not load %s\n", address.c_str());
+        JSON both = snapshots->value(fileAddress(pages / name), JSON::object());
+        std::string ours = both.value("ours", "");
+        std::string peers = both.value("peer", "");
+        std::optional<JSON> answer = platform::readJSON(ours);
+        std::string outline = answer && answer->is_object() ? answer->value("snapshot", "") : "";
+        if (outline.empty() || peers.empty()) {
+            std::fprintf(stderr, "no snapshot of %s: ours %s\n", name.c_str(), ours.c_str());
             return 1;
         }
-        ToolRun run = app.run({"js", snapshotScript()});
-        ToolRun title = app.run({"js", "document.title"});
-        std::optional<JSON> result = platform::readJSON(run.standardOutput);
-        std::optional<JSON> titleResult = platform::readJSON(title.standardOutput);
-        if (run.status != 0 || !result || !titleResult) {
-            std::fprintf(stderr, "the snapshot failed on %s: %s\n", name.c_str(), run.standardError.c_str());
-            return 1;
-        }
-        std::string outline = (*result)["result"].value("snapshot", "");
-        JSON answer = {{"ok", true}, {"pageId", "page-1"}, {"url", address}, {"title", (*titleResult)["result"]}, {"snapshot", outline}};
-        std::string ours = mcpJSONString(answer);
-        std::string peers = peerSnapshots->value(address, "");
 
         std::vector<Interactive> wanted = peerInteractive(peers);
         std::vector<Interactive> missing = unmatched(wanted, ourInteractive(outline));

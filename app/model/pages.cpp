@@ -1,5 +1,7 @@
 #include "app/model/pages.h"
 
+#include <algorithm>
+
 Pages::Pages(Changes& changes)
     : changes(changes)
 {
@@ -139,6 +141,13 @@ void Pages::setWorld(const std::string& pageId, const std::string& worldName, in
     std::lock_guard lock(mutex);
     if (auto page = pages.find(pageId); page != pages.end())
         page->second.worlds[worldName] = contextId;
+}
+
+void Pages::sawElementNumbers(const std::string& pageId, int64_t next)
+{
+    std::lock_guard lock(mutex);
+    if (auto page = pages.find(pageId); page != pages.end())
+        page->second.nextElementNumber = std::max(page->second.nextElementNumber, next);
 }
 
 void Pages::addIncognitoContext(const std::string& browserContextId)

@@ -8,6 +8,7 @@
 #include "app/cdp/target.h"
 #include "app/model/changes.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@ struct PageRecord {
     bool hidden = false;
     bool incognito = false;
     std::map<std::string, int> worlds; // isolated world name → its context in the current document
+    int64_t nextElementNumber = 1;     // past every element number given out in the page (elements.h)
     bool operator==(const PageRecord&) const = default;
 };
 
@@ -54,6 +56,8 @@ public:
     // A new document: its isolated worlds are new as well.
     void forgetWorlds(const std::string& pageId);
     void setWorld(const std::string& pageId, const std::string& worldName, int contextId);
+    // Element numbers up to next have been given out in the page; keeps the largest.
+    void sawElementNumbers(const std::string& pageId, int64_t next);
 
     // Pages in this browser context are incognito.
     void addIncognitoContext(const std::string& browserContextId);

@@ -1,0 +1,171 @@
+// The reading tools' own logic against the fake browser: the element
+// numbering that the app carries from one page script to the next, and how
+// a screenshot is sized to what an agent's model accepts. The scripts
+// themselves, and real images, are tested in the real browser
+// (tests/app/scripts, tests/mcp/sdkclient/app_test.mjs).
+#include "tests/app/fakebrowser.h"
+
+#include "app/model/screenshots.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using platform::JSON;
+
+namespace {
+
+// The page script's value as the browser hands it back.
+JSON evaluated(const JSON& value)
+{
+    return {{"result", {{"type", "object"}, {"value", value}}}};
+}
+
+std::string bigEndian32(uint32_t number)
+{
+    return {char(number >> 24), char(number >> 16 & 0xFF), char(number >> 8 & 0xFF), char(number & 0xFF)};
+}
+
+// Base64 of a PNG's header for an image of that size, padded to the bytes
+// an image of that size would take.
+std::string pngData(int width, int height, double bytesPerPixel)
+{
+    std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian32(13) + "IHDR" + bigEndian32(width) + bigEndian32(height);
+    bytes.resize(std::max(bytes.size(), size_t(bytesPerPixel * width * height)), '\0');
+    return platform::base64Encode(bytes);
+}
+
+TEST(PageScripts, CarryTheElementNumberingFromOneScriptToTheNextAndKeepItOutOfTheAnswer)
+{
+    FakeBrowser fake;
+    fake.respondTo("Runtime.evaluate", [](const cdp::Command& command) {
+        std::string expression = command.params.value("expression", "");
+        bool second = expression.find("\"firstElementNumber\":8") != std::string::npos;
+        return evaluated({{"snapshot", second ? "button Go [sub-7]\nlink More [sub-8]" : "button Go [sub-7]"}, {"nextElementNumber", second ? 9 : 8}});
+    });
+    EXPECT_EQ(fake.call("take_snapshot"), (JSON {{"ok", true}, {"pageId", "page-1"}, {"url", "about:blank"}, {"title", ""}, {"snapshot", "button Go [sub-7]"}}));
+    EXPECT_EQ(fake.call("take_snapshot").value("snapshot", ""), "button Go [sub-7]\nlink More [sub-8]");
+    EXPECT_EQ(fake.browser.pages.find("page-1")->nextElementNumber, 9);
+
+    // Every script that gives out IDs starts where the page's numbering is.
+    fake.respondTo("Runtime.evaluate", [](const cdp::Command& command) {
+        EXPECT_NE(command.params.value("expression", "").find("\"firstElementNumber\":9"), std::string::npos);
+        return evaluated({{"matches", JSON::array()}, {"total", 0}, {"nextElementNumber", 9}});
+    });
+    EXPECT_EQ(fake.call("search_dom", {{"query", "nothing"}}), (JSON {{"ok", true}, {"matches", JSON::array()}, {"total", 0}}));
+}
+
+TEST(PageScripts, AnswerWhatTheScriptSaysOrThatThePageDidNotAnswer)
+{
+    FakeBrowser fake;
+    struct Case {
+        std::string tool;
+        JSON value;
+        JSON answer;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"get_dom", {{"html", "<p>cut</p>"}, {"truncated", true}}, {{"ok", true}, {"html", "<p>cut</p>"}, {"truncated", true}}},
+             {"get_page_content", {{"content", "# cut"}, {"truncated", true}}, {{"ok", true}, {"url", "about:blank"}, {"title", ""}, {"truncated", true}, {"content", "# cut"}}},
+             {"get_dom", {{"error", "no element matches selector: #gone"}}, {{"error", "no element matches selector: #gone"}}},
+             {"get_page_links", nullptr, {{"error", "the page script gave no answer; the page may be changing, try again"}}},
+         }) {
+        fake.respondTo("Runtime.evaluate", [&](const cdp::Command&) { return evaluated(row.value); });
+        EXPECT_EQ(fake.call(row.tool), row.answer) << row.tool << " " << row.value;
+    }
+    fake.respondTo("Runtime.evaluate", [](const cdp::Command& command) -> JSON {
+        throw cdp::Error(cdp::Failure::timedOut, "the browser did not answer Runtime.evaluate in time", command.sessionId);
+    });
+    EXPECT_EQ(fake.call("take_snapshot"), (JSON {{"error", "page page-1 did not answer within 1 seconds; a script of its own may keep it busy; try again, or reload it with navigate_page"}}));
+}
+
+// A page of that size whose images take that many bytes a pixel; each
+// capture is kept, and the first ones may time out.
+struct PageToCapture {
+    double contentWidth = 1280;
+    double contentHeight = 713;
+    double bytesPerPixel = 0.1;
+    int timeouts = 0;
+    std::vector<JSON> captures;
+    size_t largestImage = 0; // in Base64 characters
+
+    void serve(FakeBrowser& fake)
+    {
+        fake.respondTo("Page.getLayoutMetrics", [this](const cdp::Command&) {
+            return JSON {
+                {"cssContentSize", {{"x", 0}, {"y", 0}, {"width", contentWidth}, {"height", contentHeight}}},
+                {"contentSize", {{"x", 0}, {"y", 0}, {"width", contentWidth}, {"height", contentHeight}}},
+                {"cssVisualViewport", {{"pageX", 0}, {"pageY", 0}, {"clientWidth", 1280}, {"clientHeight", 713}}},
+            };
+        });
+        fake.respondTo("Page.captureScreenshot", [this](const cdp::Command& command) {
+            captures.push_back(command.params);
+            if (timeouts > 0) {
+                --timeouts;
+                throw cdp::Error(cdp::Failure::timedOut, "the browser did not answer Page.captureScreenshot in time", command.sessionId);
+            }
+            JSON clip = command.params.value("clip", JSON {{"width", 1280}, {"height", 713}, {"scale", 1}});
+            double scale = clip.value("scale", 1.0);
+            std::string data = pngData(int(std::lround(clip.value("width", 0.0) * scale)), int(std::lround(clip.value("height", 0.0) * scale)), bytesPerPixel);
+            largestImage = std::max(largestImage, data.size());
+            return JSON {{"data", data}};
+        });
+    }
+};
+
+TEST(Screenshots, AreKeptWithinWhatAnAgentsModelAccepts)
+{
+    struct Case {
+        std::string what;
+        PageToCapture page;
+        JSON arguments;
+        int width, height;
+        bool scaled;
+        size_t captures; // a probe first for an image of many pixels
+    };
+    for (Case row : std::vector<Case> {
+             {"the view", {}, JSON::object(), 1280, 713, false, 1},
+             {"a whole short page", {.contentHeight = 900}, {{"fullPage", true}}, 1280, 900, false, 1},
+             {"a long page that compresses well", {.contentHeight = 5000, .bytesPerPixel = 0.05}, {{"fullPage", true}}, 1280, 5000, false, 2},
+             {"a page far over 8000 pixels", {.contentHeight = 32000, .bytesPerPixel = 0.05}, {{"fullPage", true}}, 320, 8000, true, 2},
+             {"random pixels", {.contentWidth = 3000, .contentHeight = 3000, .bytesPerPixel = 3}, {{"fullPage", true}, {"format", "jpeg"}}, 1031, 1031, true, 2},
+         }) {
+        FakeBrowser fake;
+        row.page.serve(fake);
+        JSON answer = fake.call("take_screenshot", row.arguments);
+        ASSERT_TRUE(answer.value("ok", false)) << row.what << ": " << answer.dump().substr(0, 300);
+        EXPECT_EQ(answer.value("width", 0), row.width) << row.what;
+        EXPECT_EQ(answer.value("height", 0), row.height) << row.what;
+        EXPECT_EQ(answer.value("scaled", false), row.scaled) << row.what;
+        EXPECT_LT(answer.value("data", "").size(), agentImageBase64Limit) << row.what;
+        EXPECT_EQ(answer.value("mimeType", ""), row.arguments.value("format", "png") == "jpeg" ? "image/jpeg" : "image/png") << row.what;
+        EXPECT_EQ(row.page.captures.size(), row.captures) << row.what;
+        // The browser is never asked for an image far too large to answer with.
+        EXPECT_LT(row.page.largestImage, agentImageBase64Limit) << row.what;
+        // The whole page is captured beyond the view, in the format asked for.
+        EXPECT_EQ(row.page.captures.back().value("captureBeyondViewport", false), row.arguments.value("fullPage", false)) << row.what;
+        EXPECT_EQ(row.page.captures.back().value("format", ""), row.arguments.value("format", "png")) << row.what;
+    }
+}
+
+TEST(Screenshots, AskAgainWhenACaptureTakesLong)
+{
+    FakeBrowser fake;
+    PageToCapture page {.timeouts = 2};
+    page.serve(fake);
+    JSON answer = fake.call("take_screenshot");
+    EXPECT_EQ(answer.value("width", 0), 1280);
+    EXPECT_EQ(page.captures.size(), 3u);
+}
+
+TEST(Screenshots, ReadTheImageSizeFromPNGAndJPEGHeaders)
+{
+    std::string jpeg = std::string("\xFF\xD8", 2) + std::string("\xFF\xE0\x00\x04\x00\x00", 6) // an APP0 segment to skip
+        + std::string("\xFF\xC0\x00\x11\x08\x02\x58\x03\x20", 9) + std::string(8, '\0');       // 800 x 600
+    EXPECT_EQ(imageSize(*platform::base64Decode(pngData(1280, 713, 0))), (ImageSize {1280, 713}));
+    EXPECT_EQ(imageSize(jpeg), (ImageSize {800, 600}));
+    EXPECT_EQ(imageSize("GIF89a"), std::nullopt);
+    EXPECT_EQ(imageSize(std::string("\xFF\xD8\xFF\xC4", 4)), std::nullopt); // cut short
+}
+
+} // namespace
