@@ -1,5 +1,5 @@
-// The Page domain: loading addresses, history, dialogs, isolated worlds and
-// screenshots, each addressed to a page's session.
+// The Page domain: loading addresses, history, dialogs, isolated worlds,
+// screenshots and printing, each addressed to a page's session.
 #pragma once
 
 #include "app/cdp/target.h"
@@ -55,15 +55,36 @@ struct ContentSize {
 // The size of the whole document in CSS pixels.
 ContentSize contentSize(Transport& transport, const std::string& sessionId);
 
+struct LayoutMetrics {
+    double scrollX = 0; // where the viewport is in the document
+    double scrollY = 0;
+    ContentSize viewport;
+    ContentSize content; // the whole document
+};
+
+// All in CSS pixels.
+LayoutMetrics layoutMetrics(Transport& transport, const std::string& sessionId);
+
+// A part of the document, in CSS pixels from its top left.
+struct Clip {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
 struct Capture {
     std::string format = "png"; // or "jpeg"
     std::optional<int> quality; // jpeg only
-    std::optional<ContentSize> clip; // from the document's top left, at the given scale
+    std::optional<Clip> clip;   // at the given scale
     double scale = 1;
     bool beyondViewport = false;
 };
 
 // Base64 of the image.
 std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline);
+
+// Base64 of the page printed to PDF, backgrounds included.
+std::string printToPDF(Transport& transport, const std::string& sessionId, Deadline deadline);
 
 } // namespace cdp

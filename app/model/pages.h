@@ -8,6 +8,7 @@
 #include "app/cdp/target.h"
 #include "app/model/changes.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,11 @@ struct PageRecord {
     bool hidden = false;
     bool incognito = false;
     std::map<std::string, int> worlds; // isolated world name → its context in the current document
+    // Counts that let an action tell what it set off: loads the main frame
+    // began, and navigations it committed (a new document or a move within one).
+    uint64_t loadsStarted = 0;
+    uint64_t navigations = 0;
+    platform::JSON draggedData; // what a drag the page began carries, while the app holds that drag
     bool operator==(const PageRecord&) const = default;
 };
 
@@ -51,6 +57,9 @@ public:
     void setLoading(const std::string& pageId, bool loading);
     void setAddress(const std::string& pageId, const std::string& url);
     void setHidden(const std::string& pageId, bool hidden);
+    void countLoadStart(const std::string& pageId);
+    void countNavigation(const std::string& pageId);
+    void setDraggedData(const std::string& pageId, const platform::JSON& data);
     // A new document: its isolated worlds are new as well.
     void forgetWorlds(const std::string& pageId);
     void setWorld(const std::string& pageId, const std::string& worldName, int contextId);

@@ -84,7 +84,8 @@ std::string answerScreenshot(AppContext& app, const std::string& argument)
     cdp::Transport& transport = transportOf(browser);
     cdp::Capture capture;
     if (flags->fullPage) {
-        capture.clip = cdp::contentSize(transport, session);
+        cdp::ContentSize size = cdp::contentSize(transport, session);
+        capture.clip = cdp::Clip {0, 0, size.width, size.height};
         capture.beyondViewport = true;
     }
     std::string image = cdp::captureScreenshot(transport, session, capture, cdp::after(captureTimeoutSeconds));
