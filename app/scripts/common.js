@@ -389,12 +389,21 @@ function statesOf(element, role) {
   return states;
 }
 
+// A label that names a control that is drawn.
+function labelsShownControl(element) {
+  if (element.localName !== 'label') return false;
+  const control = element.control;
+  return !!control && !hidesSubtree(control) && isShown(control);
+}
+
 // Elements a person can act on: controls, links, ARIA widgets, anything
 // focusable by tab, and the outermost element that shows a pointer cursor.
 function isInteractive(element, role, insideClickable) {
   if (role === 'option' && element.localName === 'option') return false;
   if (INTERACTIVE_ROLES.has(role)) return true;
-  if (element.localName === 'label' || element.localName === 'iframe') return false;
+  // A label acts for its control; only one whose control is not drawn (a
+  // styled toggle) is what a person clicks.
+  if ((element.localName === 'label' && labelsShownControl(element)) || element.localName === 'iframe') return false;
   if (element.hasAttribute('tabindex') && element.tabIndex >= 0) return true;
   if (element.hasAttribute('onclick')) return true;
   if (insideClickable) return false;

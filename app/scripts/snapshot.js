@@ -5,8 +5,8 @@
 // name for landmarks, groups, dialogs and frames that hold something, and
 // "text ..." for visible text between them (cut short: get_page_content has
 // it whole). Names are not quoted: the ID ends the name, the line ends the
-// rest. With args.enhanced it also lists every element with an ID, its
-// states and its box in the top viewport.
+// rest. With args.enhanced it also lists every control of the outline with
+// its ID, states and box in the top viewport.
 
 const TEXT_LIMIT = 100;
 const OPTION_LIMIT = 100;
@@ -20,8 +20,8 @@ const NAMED_ONLY = new Set(['form', 'region', 'group', 'radiogroup', 'status', '
 
 const elements = [];
 
-function node(line, kind) {
-  return {line, kind, children: [], text: ''};
+function node(line, kind, id) {
+  return {line, kind, id, children: [], text: ''};
 }
 
 // Lines keep the order of the page: text gathered so far goes first.
@@ -64,14 +64,6 @@ function interactiveLine(element, role) {
   return line;
 }
 
-// A label that names a shown control: its text is already that control's
-// name (as a legend's is its group's).
-function labelsShownControl(element) {
-  if (element.localName !== 'label') return false;
-  const control = element.control;
-  return !!control && !hidesSubtree(control) && isShown(control);
-}
-
 // context.text: whether text here is worth a line (not inside a control's
 // or a label's name); context.insideInteractive: under an element with a
 // line of its own, where only further controls get lines.
@@ -98,7 +90,7 @@ function visit(element, into, context) {
   const role = roleOf(element);
   const tag = element.localName;
   if (drawn && isInteractive(element, role, context.insideInteractive) && isShown(element)) {
-    const item = node(interactiveLine(element, role), 'interactive');
+    const item = node(interactiveLine(element, role), 'interactive', elementIdOf(element));
     append(into, item);
     if (tag === 'select') {
       const options = optionsLine(element);
@@ -132,6 +124,7 @@ function visit(element, into, context) {
     else if (!frame) walk(element, container, {text: true, insideInteractive: false});
     flushText(container);
   } else if (labelsShownControl(element) || (tag === 'legend' && element.parentElement && element.parentElement.localName === 'fieldset')) {
+    // A label's text is already its control's name, as a legend's is its group's.
     walk(element, into, {text: false, insideInteractive: context.insideInteractive});
   } else if (tag !== 'select' && tag !== 'textarea' && !isFrame(element)) {
     walk(element, into, context);
@@ -156,6 +149,7 @@ prune(outline);
 
 const limit = Number(args.maxCharacters) || 50000;
 const lines = [];
+const written = new Set();
 let length = 0;
 let truncated = false;
 function write(item, depth) {
@@ -167,6 +161,7 @@ function write(item, depth) {
       return;
     }
     lines.push(line);
+    if (child.id) written.add(child.id);
     length += line.length + 1;
     write(child, depth + 1);
   }
@@ -174,6 +169,6 @@ function write(item, depth) {
 write(outline, 0);
 
 const result = {snapshot: lines.join('\n'), nextElementNumber: elementRegistry(true).next};
-if (args.enhanced) result.elements = elements;
+if (args.enhanced) result.elements = elements.filter(element => written.has(element.id));
 if (truncated) result.truncated = true;
 return result;

@@ -32,7 +32,14 @@ class AgentScripts : public testing::Test {
 protected:
     static inline AppSession* app = nullptr;
 
-    static void SetUpTestSuite() { app = new AppSession(CORVCTL_PATH); }
+    static void SetUpTestSuite()
+    {
+        app = new AppSession(CORVCTL_PATH);
+        // The first command starts the app; on a busy machine its browser can
+        // still be starting when the app answers it ("window not ready").
+        for (int attempt = 0; attempt < 6 && app->run({"tabs"}).status != 0; ++attempt) {
+        }
+    }
     static void TearDownTestSuite()
     {
         delete app;
@@ -83,7 +90,7 @@ TEST_F(AgentScripts, OutlineOfAControlsPage)
     show(page("controls.html"));
     JSON result = evaluate(snapshotScript());
     EXPECT_EQ(result["snapshot"].get<std::string>() + "\n", expected("controls.outline"));
-    EXPECT_EQ(result["nextElementNumber"], 34);
+    EXPECT_EQ(result["nextElementNumber"], 35);
     EXPECT_FALSE(result.contains("truncated"));
 
     JSON cut = evaluate(snapshotScript(1, 50));
