@@ -55,28 +55,10 @@ struct ContentSize {
 // The size of the whole document in CSS pixels.
 ContentSize contentSize(Transport& transport, const std::string& sessionId);
 
-struct LayoutMetrics {
-    double scrollX = 0; // where the viewport is in the document
-    double scrollY = 0;
-    ContentSize viewport;
-    ContentSize content; // the whole document
-};
-
-// All in CSS pixels.
-LayoutMetrics layoutMetrics(Transport& transport, const std::string& sessionId);
-
-// A part of the document, in CSS pixels from its top left.
-struct Clip {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-};
-
 struct Capture {
     std::string format = "png"; // or "jpeg"
     std::optional<int> quality; // jpeg only
-    std::optional<Clip> clip;   // at the given scale
+    std::optional<ContentSize> clip; // from the document's top left, at the given scale
     double scale = 1;
     bool beyondViewport = false;
 };

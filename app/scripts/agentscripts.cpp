@@ -9,9 +9,10 @@ using platform::JSON;
 
 namespace {
 
-std::string expression(std::string_view body, const JSON& arguments)
+// With awaiting, the body may await, and the expression's value is a promise.
+std::string expression(std::string_view body, const JSON& arguments, bool awaiting = false)
 {
-    std::string text = "(function (args) {\n'use strict';\n";
+    std::string text = awaiting ? "(async function (args) {\n'use strict';\n" : "(function (args) {\n'use strict';\n";
     text += agentscripts::commonJS;
     text += '\n';
     text += body;
@@ -73,4 +74,24 @@ std::string describeElementScript(const ElementTarget& target, bool scroll, int6
     JSON arguments = targetArguments(target, firstElementNumber);
     arguments["scroll"] = scroll;
     return expression(agentscripts::describeJS, arguments);
+}
+
+std::string elementAtPointScript(double x, double y, int64_t firstElementNumber)
+{
+    return expression(agentscripts::pointJS, {{"x", x}, {"y", y}, {"firstElementNumber", firstElementNumber}});
+}
+
+std::string scrollPrepareScript(const ElementTarget& target, const std::string& direction, std::optional<double> amount, int64_t firstElementNumber)
+{
+    JSON arguments = targetArguments(target, firstElementNumber);
+    arguments["phase"] = "prepare";
+    arguments["direction"] = direction;
+    if (amount)
+        arguments["amount"] = *amount;
+    return expression(agentscripts::scrollJS, arguments, true);
+}
+
+std::string scrollFinishScript()
+{
+    return expression(agentscripts::scrollJS, {{"phase", "finish"}}, true);
 }

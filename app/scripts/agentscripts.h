@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Long texts (an outline, the content, HTML) are cut at this many
@@ -58,3 +59,16 @@ std::string elementScript(const ElementTarget& target, int64_t firstElementNumbe
 // first scrolled to the middle of the view; "coveredBy" names what is drawn
 // over the centre of its box ("div.modal-backdrop", or its ID).
 std::string describeElementScript(const ElementTarget& target, bool scroll = false, int64_t firstElementNumber = 1);
+
+// {"element": {"id","role","name"} or null, "nextElementNumber"}: what is
+// drawn topmost at the point of the top viewport (CSS pixels), or the
+// nearest ancestor of it that a person can act on.
+std::string elementAtPointScript(double x, double y, int64_t firstElementNumber = 1);
+
+// Scrolling with the wheel: where to turn it and how far, {"x","y","deltaX",
+// "deltaY","element"?,"nextElementNumber"} (an empty target: the page;
+// amount: CSS pixels, most of the box's view when not given); then, after
+// the app's wheel events, a promise of where the box came to rest,
+// {"scrollX","scrollY","moved"}. Both in the same world.
+std::string scrollPrepareScript(const ElementTarget& target, const std::string& direction, std::optional<double> amount, int64_t firstElementNumber = 1);
+std::string scrollFinishScript();

@@ -2,6 +2,8 @@
 
 #include "app/tools/dialogs.h"
 #include "app/tools/evaluate.h"
+#include "app/tools/files.h"
+#include "app/tools/input.h"
 #include "app/tools/pages.h"
 
 namespace {
@@ -16,7 +18,9 @@ constexpr ToolRow rows[] = {
     {"move_page", answerMovePage, PageUse::none},
     {"close_page", answerClosePage, PageUse::none},
     {"evaluate_script", answerEvaluateScript, PageUse::inPage},
+    {"press_key", answerPressKey, PageUse::inPage},
     {"handle_dialog", answerHandleDialog, PageUse::none},
+    {"save_pdf", answerSavePdf, PageUse::inPage},
 };
 
 } // namespace

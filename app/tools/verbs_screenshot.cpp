@@ -84,8 +84,7 @@ std::string answerScreenshot(AppContext& app, const std::string& argument)
     cdp::Transport& transport = transportOf(browser);
     cdp::Capture capture;
     if (flags->fullPage) {
-        cdp::ContentSize size = cdp::contentSize(transport, session);
-        capture.clip = cdp::Clip {0, 0, size.width, size.height};
+        capture.clip = cdp::contentSize(transport, session);
         capture.beyondViewport = true;
     }
     std::string image = cdp::captureScreenshot(transport, session, capture, cdp::after(captureTimeoutSeconds));
