@@ -71,13 +71,30 @@ ContentSize contentSize(Transport& transport, const std::string& sessionId)
     return {size.value("width", 0.0), size.value("height", 0.0)};
 }
 
+LayoutMetrics layoutMetrics(Transport& transport, const std::string& sessionId)
+{
+    JSON metrics = transport.call({"Page.getLayoutMetrics", JSON::object(), sessionId}, after(commandSeconds));
+    JSON content = metrics.value("cssContentSize", JSON::object());
+    JSON visual = metrics.value("cssVisualViewport", JSON::object());
+    JSON deviceContent = metrics.value("contentSize", JSON::object());
+    LayoutMetrics result;
+    result.content = {content.value("width", 0.0), content.value("height", 0.0)};
+    result.viewport = {visual.value("clientWidth", 0.0), visual.value("clientHeight", 0.0)};
+    result.pageX = visual.value("pageX", 0.0);
+    result.pageY = visual.value("pageY", 0.0);
+    double deviceWidth = deviceContent.value("width", 0.0);
+    if (result.content.width > 0 && deviceWidth > 0)
+        result.deviceScale = deviceWidth / result.content.width;
+    return result;
+}
+
 std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline)
 {
     JSON params = {{"format", capture.format}};
     if (capture.quality)
         params["quality"] = *capture.quality;
     if (capture.clip)
-        params["clip"] = {{"x", 0}, {"y", 0}, {"width", capture.clip->width}, {"height", capture.clip->height}, {"scale", capture.scale}};
+        params["clip"] = {{"x", capture.clipX}, {"y", capture.clipY}, {"width", capture.clip->width}, {"height", capture.clip->height}, {"scale", capture.scale}};
     if (capture.beyondViewport)
         params["captureBeyondViewport"] = true;
     JSON image = transport.call({"Page.captureScreenshot", params, sessionId}, deadline);

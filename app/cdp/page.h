@@ -55,10 +55,22 @@ struct ContentSize {
 // The size of the whole document in CSS pixels.
 ContentSize contentSize(Transport& transport, const std::string& sessionId);
 
+struct LayoutMetrics {
+    ContentSize content;  // the whole document, in CSS pixels
+    ContentSize viewport; // the part in view, in CSS pixels
+    double pageX = 0;     // where that part is in the document
+    double pageY = 0;
+    double deviceScale = 1; // device pixels per CSS pixel
+};
+
+LayoutMetrics layoutMetrics(Transport& transport, const std::string& sessionId);
+
 struct Capture {
     std::string format = "png"; // or "jpeg"
     std::optional<int> quality; // jpeg only
-    std::optional<ContentSize> clip; // from the document's top left, at the given scale
+    std::optional<ContentSize> clip; // from (clipX, clipY) in the document, at the given scale
+    double clipX = 0;
+    double clipY = 0;
     double scale = 1;
     bool beyondViewport = false;
 };

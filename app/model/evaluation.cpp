@@ -99,22 +99,6 @@ std::string firstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-// An Error reads as the console shows it ("TypeError: x is not a function");
-// anything else thrown reads as its value.
-std::string exceptionMessage(const JSON& details)
-{
-    JSON exception = details.value("exception", JSON::object());
-    if (exception.value("subtype", "") == "error" && exception.value("description", JSON()).is_string())
-        return firstLine(exception["description"].get<std::string>());
-    if (exception.contains("value")) {
-        const JSON& value = exception["value"];
-        return value.is_string() ? value.get<std::string>() : platform::writeJSON(value);
-    }
-    if (exception.value("description", JSON()).is_string())
-        return firstLine(exception["description"].get<std::string>());
-    return details.value("text", "Uncaught exception");
-}
-
 std::string newObjectGroup()
 {
     static std::atomic<unsigned long> counter {0};
@@ -164,6 +148,20 @@ auto inWorld(Browser& browser, const PageRecord& page, const std::string& world,
 }
 
 } // namespace
+
+std::string exceptionMessage(const JSON& details)
+{
+    JSON exception = details.value("exception", JSON::object());
+    if (exception.value("subtype", "") == "error" && exception.value("description", JSON()).is_string())
+        return firstLine(exception["description"].get<std::string>());
+    if (exception.contains("value")) {
+        const JSON& value = exception["value"];
+        return value.is_string() ? value.get<std::string>() : platform::writeJSON(value);
+    }
+    if (exception.value("description", JSON()).is_string())
+        return firstLine(exception["description"].get<std::string>());
+    return details.value("text", "Uncaught exception");
+}
 
 Evaluation evaluateLikeConsole(Browser& browser, const std::string& sessionId, const std::string& program, cdp::Deadline deadline)
 {
@@ -225,4 +223,16 @@ JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::s
     if (evaluated.exceptionDetails)
         throw BrowserError(exceptionMessage(*evaluated.exceptionDetails));
     return valueOfRemoteObject(evaluated.result);
+}
+
+JSON evaluateObjectInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline)
+{
+    cdp::Transport& transport = transportOf(browser);
+    std::string sessionId = sessionOf(browser, page.pageId);
+    cdp::Outcome evaluated = inWorld(browser, page, world, [&](int context) {
+        return cdp::evaluate(transport, sessionId, {.expression = expression, .contextId = context, .returnByValue = false, .objectGroup = objectGroup}, deadline);
+    });
+    if (evaluated.exceptionDetails)
+        throw BrowserError(exceptionMessage(*evaluated.exceptionDetails));
+    return evaluated.result;
 }

@@ -21,6 +21,10 @@ struct Evaluation {
 inline const std::string agentWorld = "corvane-agent";
 inline const std::string appWorld = "corvane";
 
+// What was thrown, from a call's exceptionDetails: an Error as the console
+// shows it ("TypeError: x is not a function"), anything else as its value.
+std::string exceptionMessage(const platform::JSON& details);
+
 // In the main world, the way a console does (the value of the last expression
 // statement; let, const and top-level await allowed). A promise that comes
 // out is awaited. Throws cdp::Error when the browser cannot run it.
@@ -39,3 +43,9 @@ Evaluation evaluateInWorld(Browser& browser, const PageRecord& page, const std::
 // An expression of the app's own whose value is plain JSON, in the named
 // isolated world; a thrown exception becomes a BrowserError with its message.
 platform::JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, cdp::Deadline deadline);
+
+// The expression's value as a remote object of the named isolated world
+// (cdp::Outcome's result: "objectId" for an object, "value" for a plain
+// value), kept in the object group until that is released; a thrown
+// exception becomes a BrowserError with its message.
+platform::JSON evaluateObjectInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline);

@@ -1,5 +1,7 @@
 #include "app/model/pages.h"
 
+#include <algorithm>
+
 Pages::Pages(Changes& changes)
     : changes(changes)
 {
@@ -22,7 +24,8 @@ PageRecord Pages::appear(const cdp::TargetInfo& target)
         page.pageId = "page-" + std::to_string(++lastNumber);
         page.targetId = target.targetId;
         page.browserContextId = target.browserContextId;
-        page.url = target.url;
+        // A new tab's first document is about:blank, before its address says so.
+        page.url = target.url.empty() ? "about:blank" : target.url;
         page.title = target.title;
         page.incognito = incognitoContexts.contains(target.browserContextId);
         if (PageRecord* opener = target.openerId.empty() ? nullptr : byTarget(target.openerId)) {
@@ -168,6 +171,13 @@ void Pages::setWorld(const std::string& pageId, const std::string& worldName, in
     std::lock_guard lock(mutex);
     if (auto page = pages.find(pageId); page != pages.end())
         page->second.worlds[worldName] = contextId;
+}
+
+void Pages::sawElementNumbers(const std::string& pageId, int64_t next)
+{
+    std::lock_guard lock(mutex);
+    if (auto page = pages.find(pageId); page != pages.end())
+        page->second.nextElementNumber = std::max(page->second.nextElementNumber, next);
 }
 
 void Pages::addIncognitoContext(const std::string& browserContextId)

@@ -33,6 +33,7 @@ struct PageRecord {
     uint64_t loadsStarted = 0;
     uint64_t navigations = 0;
     platform::JSON draggedData; // what a drag the page began carries, while the app holds that drag
+    int64_t nextElementNumber = 1;     // past every element number given out in the page (elements.h)
     bool operator==(const PageRecord&) const = default;
 };
 
@@ -63,6 +64,8 @@ public:
     // A new document: its isolated worlds are new as well.
     void forgetWorlds(const std::string& pageId);
     void setWorld(const std::string& pageId, const std::string& worldName, int contextId);
+    // Element numbers up to next have been given out in the page; keeps the largest.
+    void sawElementNumbers(const std::string& pageId, int64_t next);
 
     // Pages in this browser context are incognito.
     void addIncognitoContext(const std::string& browserContextId);

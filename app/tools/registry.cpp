@@ -1,10 +1,12 @@
 #include "app/tools/registry.h"
 
+#include "app/tools/capture.h"
 #include "app/tools/dialogs.h"
 #include "app/tools/evaluate.h"
 #include "app/tools/files.h"
 #include "app/tools/input.h"
 #include "app/tools/pages.h"
+#include "app/tools/reading.h"
 
 namespace {
 
@@ -17,6 +19,13 @@ constexpr ToolRow rows[] = {
     {"show_page", answerShowPage, PageUse::none},
     {"move_page", answerMovePage, PageUse::none},
     {"close_page", answerClosePage, PageUse::none},
+    {"take_snapshot", answerTakeSnapshot, PageUse::inPage},
+    {"take_enhanced_snapshot", answerTakeEnhancedSnapshot, PageUse::inPage},
+    {"get_page_content", answerGetPageContent, PageUse::inPage},
+    {"get_page_links", answerGetPageLinks, PageUse::inPage},
+    {"get_dom", answerGetDOM, PageUse::inPage},
+    {"search_dom", answerSearchDOM, PageUse::inPage},
+    {"take_screenshot", answerTakeScreenshot, PageUse::inPage},
     {"evaluate_script", answerEvaluateScript, PageUse::inPage},
     {"press_key", answerPressKey, PageUse::inPage},
     {"handle_dialog", answerHandleDialog, PageUse::none},

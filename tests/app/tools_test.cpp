@@ -39,7 +39,7 @@ TEST(ToolTable, AnswersUnknownToolsAndInvalidArgumentsBeforeAnyHandlerRuns)
     };
     for (const Case& row : std::vector<Case> {
              {"frobnicate", JSON::object(), "unsupported tool: frobnicate"},
-             {"take_snapshot", JSON::object(), "unsupported tool: take_snapshot"}, // in the catalog, not carried out yet
+             {"wait_for", {{"condition", "load"}, {"timeout", 1}}, "unsupported tool: wait_for"}, // in the catalog, not carried out yet
              {"list_pages", {{"verbose", true}}, "invalid arguments for list_pages: $.verbose is not allowed"},
              {"navigate_page", {{"action", "sideways"}, {"url", 5}}, "invalid arguments for navigate_page: $.action must be one of back, forward, reload, stop; $.url has the wrong JSON type"},
              {"move_page", {{"pageId", "page-1"}, {"index", -1}}, "invalid arguments for move_page: $.index is below 0"},

@@ -92,7 +92,7 @@ function callTable(web) {
     ["keeps its cookies to itself", "evaluate_script", (p) => ({ pageId: p.incognito, script: "document.cookie = 'secret=1'; document.cookie" }), { ok: true, result: "secret=1" }],
     ["from the other pages of the site", "evaluate_script", (p) => ({ pageId: p.form, script: "document.cookie" }), { ok: true, result: "" }],
     ["invalid arguments are refused", "move_page", { pageId: "page-1", index: -1, extra: true }, { error: "invalid arguments for move_page: $.extra is not allowed; $.index is below 0" }],
-    ["a tool the app does not carry out yet", "take_snapshot", {}, { error: "unsupported tool: take_snapshot" }],
+    ["a tool the app does not carry out yet", "wait_for", { condition: "load", timeout: 1 }, { error: "unsupported tool: wait_for" }],
   ];
 }
 

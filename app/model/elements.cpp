@@ -1,0 +1,108 @@
+#include "app/model/elements.h"
+
+#include "app/cdp/runtime.h"
+#include "app/model/evaluation.h"
+
+#include <atomic>
+
+using platform::JSON;
+
+namespace {
+
+// Where the page's numbering stands now (a copy of the record may be old).
+int64_t nextNumber(Browser& browser, const PageRecord& page)
+{
+    std::optional<PageRecord> current = browser.pages.find(page.pageId);
+    return current ? current->nextElementNumber : page.nextElementNumber;
+}
+
+std::string errorText(const JSON& error)
+{
+    return error.is_string() ? error.get<std::string>() : platform::writeJSON(error);
+}
+
+double number(const JSON& object, const char* name)
+{
+    auto member = object.find(name);
+    return member != object.end() && member->is_number() ? member->get<double>() : 0;
+}
+
+std::string newObjectGroup()
+{
+    static std::atomic<unsigned long> counter {0};
+    return "corvane-element-" + std::to_string(++counter);
+}
+
+} // namespace
+
+JSON runPageScript(Browser& browser, const PageRecord& page, const PageScript& script, cdp::Deadline deadline)
+{
+    JSON value = evaluateValueInWorld(browser, page, appWorld, script(nextNumber(browser, page)), deadline);
+    if (!value.is_object())
+        throw BrowserError("the page script gave no answer; the page may be changing, try again");
+    if (auto next = value.find("nextElementNumber"); next != value.end()) {
+        if (next->is_number_integer())
+            browser.pages.sawElementNumbers(page.pageId, next->get<int64_t>());
+        value.erase(next);
+    }
+    if (auto error = value.find("error"); error != value.end())
+        throw BrowserError(errorText(*error));
+    return value;
+}
+
+ElementState describeElement(Browser& browser, const PageRecord& page, const ElementTarget& target, bool scroll, cdp::Deadline deadline)
+{
+    JSON described = runPageScript(browser, page, [&](int64_t first) { return describeElementScript(target, scroll, first); }, deadline);
+    ElementState state;
+    state.element = described.value("element", JSON::object());
+    JSON box = state.element.value("box", JSON::object());
+    state.box = {number(box, "x"), number(box, "y"), number(box, "width"), number(box, "height")};
+    state.visible = described.value("visible", false);
+    state.inViewport = described.value("inViewport", false);
+    state.coveredBy = described.value("coveredBy", "");
+    return state;
+}
+
+JSON elementSummary(const ElementState& state)
+{
+    return {
+        {"id", state.element.value("id", "")},
+        {"role", state.element.value("role", "")},
+        {"name", state.element.value("name", "")},
+    };
+}
+
+HeldElement holdElement(Browser& browser, const PageRecord& page, const ElementTarget& target, cdp::Deadline deadline)
+{
+    // A selector is first turned into the element's ID by a script that
+    // reports the page's numbering, so that a number given out here is known.
+    ElementTarget byId = target;
+    if (target.elementId.empty()) {
+        ElementState state = describeElement(browser, page, target, false, deadline);
+        byId = {state.element.value("id", ""), ""};
+    }
+    cdp::Transport& transport = transportOf(browser);
+    std::string sessionId = sessionOf(browser, page.pageId);
+    std::string group = newObjectGroup();
+    auto keeper = std::shared_ptr<void>(nullptr, [&transport, sessionId, group](void*) {
+        try {
+            cdp::releaseObjectGroup(transport, sessionId, group);
+        } catch (const cdp::Error&) {
+            // The page or the browser has gone, and the object with it.
+        }
+    });
+    JSON object = evaluateObjectInWorld(browser, page, appWorld, elementScript(byId, nextNumber(browser, page)), group, deadline);
+    if (!object.contains("objectId") || !object["objectId"].is_string()) {
+        JSON error = object.value("value", JSON("the element could not be found; take a new snapshot"));
+        throw BrowserError(errorText(error));
+    }
+    return {byId.elementId, sessionId, object["objectId"].get<std::string>(), std::move(keeper)};
+}
+
+JSON callOnElement(Browser& browser, const HeldElement& element, const std::string& functionDeclaration, cdp::Deadline deadline)
+{
+    cdp::Outcome outcome = cdp::callFunctionOn(transportOf(browser), element.sessionId, element.objectId, functionDeclaration, deadline);
+    if (outcome.exceptionDetails)
+        throw BrowserError(exceptionMessage(*outcome.exceptionDetails));
+    return outcome.result.value("value", JSON());
+}

@@ -1,0 +1,107 @@
+#include "app/model/screenshots.h"
+
+#include "app/cdp/page.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int jpegQuality = 80;
+// Each new try aims this far under the Base64 limit, as the size of an
+// image does not follow its area exactly.
+constexpr double sizeMargin = 0.85;
+constexpr int largestTries = 4;
+
+unsigned byteAt(const std::string& bytes, size_t offset)
+{
+    return static_cast<unsigned char>(bytes[offset]);
+}
+
+unsigned bigEndian16(const std::string& bytes, size_t offset)
+{
+    return byteAt(bytes, offset) << 8 | byteAt(bytes, offset + 1);
+}
+
+} // namespace
+
+std::optional<ImageSize> imageSize(const std::string& bytes)
+{
+    if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0) {
+        auto number = [&](size_t offset) { return int(bigEndian16(bytes, offset) << 16 | bigEndian16(bytes, offset + 2)); };
+        return ImageSize {number(16), number(20)};
+    }
+    if (bytes.size() < 4 || byteAt(bytes, 0) != 0xFF || byteAt(bytes, 1) != 0xD8)
+        return std::nullopt;
+    // JPEG: segments after the start marker until a start of frame (SOF0–SOF15
+    // but DHT, JPG and DAC), which holds the height and then the width.
+    for (size_t offset = 2; offset + 9 <= bytes.size();) {
+        if (byteAt(bytes, offset) != 0xFF)
+            return std::nullopt;
+        unsigned marker = byteAt(bytes, offset + 1);
+        if (marker == 0xFF) {
+            ++offset;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return ImageSize {int(bigEndian16(bytes, offset + 7)), int(bigEndian16(bytes, offset + 5))};
+        offset += 2 + bigEndian16(bytes, offset + 2);
+    }
+    return std::nullopt;
+}
+
+Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const ScreenshotRequest& request, cdp::Deadline deadline)
+{
+    cdp::Transport& transport = transportOf(browser);
+    std::string session = sessionOf(browser, page.pageId);
+    cdp::LayoutMetrics metrics = cdp::layoutMetrics(transport, session);
+
+    cdp::Capture capture;
+    capture.format = request.format == "jpeg" ? "jpeg" : "png";
+    if (capture.format == "jpeg")
+        capture.quality = jpegQuality;
+    cdp::ContentSize area = metrics.viewport;
+    if (request.fullPage) {
+        area = metrics.content;
+        capture.clip = area;
+        capture.beyondViewport = true;
+    }
+    // The image's size in pixels at full scale.
+    double pixelWidth = area.width * metrics.deviceScale;
+    double pixelHeight = area.height * metrics.deviceScale;
+    double scale = 1;
+    if (request.withinAgentLimits && (pixelWidth > agentImageSideLimit || pixelHeight > agentImageSideLimit))
+        scale = std::min(agentImageSideLimit / pixelWidth, agentImageSideLimit / pixelHeight);
+
+    Screenshot screenshot;
+    screenshot.mimeType = "image/" + capture.format;
+    for (int attempt = 1;; ++attempt) {
+        if (scale < 1) {
+            // A smaller image needs a clip to carry the scale; the part in
+            // view is clipped where it stands in the document.
+            if (!capture.clip) {
+                capture.clip = area;
+                capture.clipX = metrics.pageX;
+                capture.clipY = metrics.pageY;
+            }
+            capture.scale = scale;
+        }
+        screenshot.data = cdp::captureScreenshot(transport, session, capture, deadline);
+        screenshot.scaled = scale < 1;
+        if (!request.withinAgentLimits || screenshot.data.size() < agentImageBase64Limit || attempt == largestTries)
+            break;
+        scale *= std::sqrt(double(agentImageBase64Limit) / double(screenshot.data.size())) * sizeMargin;
+    }
+    if (screenshot.data.empty())
+        throw BrowserError("the browser gave no image of page " + page.pageId);
+    if (request.withinAgentLimits && screenshot.data.size() >= agentImageBase64Limit)
+        throw BrowserError("the screenshot of page " + page.pageId + " stays larger than 5 MB even scaled down; take it without fullPage, or as jpeg");
+    std::optional<std::string> bytes = platform::base64Decode(screenshot.data);
+    std::optional<ImageSize> size = bytes ? imageSize(*bytes) : std::nullopt;
+    if (!size)
+        throw BrowserError("the browser gave an image of page " + page.pageId + " that is not a " + capture.format);
+    screenshot.width = size->width;
+    screenshot.height = size->height;
+    return screenshot;
+}

@@ -1,0 +1,6 @@
+// The capture tools: screenshots of a page for the agent to look at.
+#pragma once
+
+#include "app/tools/context.h"
+
+platform::JSON answerTakeScreenshot(AppContext& app, const platform::JSON& arguments);
