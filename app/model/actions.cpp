@@ -2,6 +2,8 @@
 
 #include "app/model/navigation.h"
 
+#include <algorithm>
+
 using platform::JSON;
 
 namespace {
@@ -9,6 +11,9 @@ namespace {
 // How long the browser may take to tell of a navigation or a page that an
 // action has set off: its events follow the input's answer within moments.
 constexpr double reactionSeconds = 0.08;
+// A page opened with window.open() and no address stays blank: its first
+// load is not waited for longer than this.
+constexpr double newPageStartSeconds = 2;
 
 std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 {
@@ -61,8 +66,14 @@ Consequences settle(Browser& browser, const PageWatch& watch, cdp::Deadline load
         if (std::optional<PageRecord> after = browser.pages.find(watch.pageId))
             result.navigated = after->navigations != watch.navigations;
     }
-    if ((result.newPageId = newPageOf(browser, watch)))
+    if ((result.newPageId = newPageOf(browser, watch))) {
+        // A page opened by a link starts blank and then loads the link's address.
+        browser.changes.waitUntil([&] {
+            std::optional<PageRecord> opened = browser.pages.find(*result.newPageId);
+            return !opened || opened->loading || (opened->navigations > 0 && opened->url != "about:blank");
+        }, std::min(loadDeadline, cdp::after(newPageStartSeconds)));
         waitForLoad(browser, *result.newPageId, loadDeadline);
+    }
     return result;
 }
 

@@ -17,9 +17,12 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     cdp::Transport& transport = transportOf(browser);
     cdp::NewTarget target;
     target.background = request.background || request.hidden;
-    // With a window on screen, a hidden page waits in a minimised window of its own.
-    target.newWindow = request.hidden && !browser.headless;
-    target.minimized = target.newWindow;
+    // With a window on screen, a hidden page waits in a minimised window of its
+    // own. Headless, every page gets a window of its own: the browser draws
+    // only the selected tab of a window, and a page that is not drawn never
+    // finishes a scroll or a screenshot.
+    target.newWindow = request.hidden || browser.headless;
+    target.minimized = request.hidden && !browser.headless;
     if (request.incognito) {
         target.browserContextId = cdp::createBrowserContext(transport);
         browser.pages.addIncognitoContext(target.browserContextId);

@@ -9,10 +9,9 @@ using platform::JSON;
 
 namespace {
 
-// With awaiting, the body may await, and the expression's value is a promise.
-std::string expression(std::string_view body, const JSON& arguments, bool awaiting = false)
+std::string expression(std::string_view body, const JSON& arguments)
 {
-    std::string text = awaiting ? "(async function (args) {\n'use strict';\n" : "(function (args) {\n'use strict';\n";
+    std::string text = "(function (args) {\n'use strict';\n";
     text += agentscripts::commonJS;
     text += '\n';
     text += body;
@@ -88,10 +87,58 @@ std::string scrollPrepareScript(const ElementTarget& target, const std::string& 
     arguments["direction"] = direction;
     if (amount)
         arguments["amount"] = *amount;
-    return expression(agentscripts::scrollJS, arguments, true);
+    return expression(agentscripts::scrollJS, arguments);
 }
 
-std::string scrollFinishScript()
+std::string scrollPositionScript()
 {
-    return expression(agentscripts::scrollJS, {{"phase", "finish"}}, true);
+    return expression(agentscripts::scrollJS, {{"phase", "position"}});
+}
+
+namespace {
+
+std::string actScript(const ElementTarget& target, const std::string& step, JSON arguments, int64_t firstElementNumber)
+{
+    JSON merged = targetArguments(target, firstElementNumber);
+    merged["step"] = step;
+    for (auto& [name, value] : arguments.items())
+        merged[name] = value;
+    return expression(agentscripts::actJS, merged);
+}
+
+} // namespace
+
+std::string fillPrepareScript(const ElementTarget& target, const std::string& value, bool clear, int64_t firstElementNumber)
+{
+    return actScript(target, "fillPrepare", {{"value", value}, {"clear", clear}}, firstElementNumber);
+}
+
+std::string fillFinishScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return actScript(target, "fillFinish", JSON::object(), firstElementNumber);
+}
+
+std::string checkStateScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return actScript(target, "checkState", JSON::object(), firstElementNumber);
+}
+
+std::string selectOptionsScript(const ElementTarget& target, const std::vector<std::string>& values, int64_t firstElementNumber)
+{
+    return actScript(target, "select", {{"values", values}}, firstElementNumber);
+}
+
+std::string focusScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return actScript(target, "focus", JSON::object(), firstElementNumber);
+}
+
+std::string fileInputScript(const ElementTarget& target, size_t count, int64_t firstElementNumber)
+{
+    return actScript(target, "fileInput", {{"count", count}}, firstElementNumber);
+}
+
+std::string draggableScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return actScript(target, "draggable", JSON::object(), firstElementNumber);
 }

@@ -12,6 +12,9 @@ function actionableAncestor(element) {
   return element;
 }
 
+if (!(args.x >= 0 && args.y >= 0 && args.x < window.innerWidth && args.y < window.innerHeight)) {
+  return {error: 'the point (' + args.x + ', ' + args.y + ') is outside the viewport, which is ' + window.innerWidth + ' by ' + window.innerHeight + ' CSS pixels; take_enhanced_snapshot gives the boxes of the elements in view'};
+}
 const hit = deepElementFromPoint(args.x, args.y);
 let element = null;
 if (hit) {

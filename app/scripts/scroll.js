@@ -1,14 +1,12 @@
-// Scrolling with the wheel, in two steps around the app's wheel events.
-// args.phase "prepare": where to turn the wheel (the element's centre, or
-// the viewport's) and by how much: {x, y, deltaX, deltaY, element?,
+// Scrolling with the wheel, around the app's wheel events. args.phase
+// "prepare": where to turn the wheel (the element's centre, or the
+// viewport's) and by how much: {x, y, deltaX, deltaY, room, element?,
 // nextElementNumber}; what scrolls is the element's nearest scrollable box
-// (itself included), or the page. It also starts waiting for the scrolling
-// to end. args.phase "finish": where that box came to rest, {scrollX,
-// scrollY, moved}.
+// (itself included), or the page, and room is how far it can still go that
+// way. args.phase "position": where that box is now, {scrollX, scrollY,
+// moved} (moved: since the prepare step).
 
-const WAIT_KEY = '__corvaneScrollWait';
-// A wheel that moves nothing sends no scrollend; this ends the wait then.
-const LONGEST_WAIT_MS = 1500;
+const SCROLL_KEY = '__corvaneScroll';
 
 function isScrollable(element, vertical) {
   const style = element.ownerDocument.defaultView.getComputedStyle(element);
@@ -30,11 +28,9 @@ function positionOf(scroller) {
   return {scrollX: Math.round(window.scrollX), scrollY: Math.round(window.scrollY)};
 }
 
-if (args.phase === 'finish') {
-  const state = window[WAIT_KEY];
+if (args.phase === 'position') {
+  const state = window[SCROLL_KEY];
   if (!state) return {error: 'no scroll under way'};
-  await state.ended;
-  window[WAIT_KEY] = null;
   const now = positionOf(state.scroller);
   return {scrollX: now.scrollX, scrollY: now.scrollY, moved: now.scrollX !== state.before.scrollX || now.scrollY !== state.before.scrollY};
 }
@@ -63,21 +59,8 @@ const box = scroller || document.scrollingElement || document.documentElement;
 const room = vertical
   ? (sign > 0 ? box.scrollHeight - box.clientHeight - box.scrollTop : box.scrollTop)
   : (sign > 0 ? box.scrollWidth - box.clientWidth - box.scrollLeft : box.scrollLeft);
-let ended = Promise.resolve();
-if (amount > 0 && room >= 1) {
-  ended = new Promise(resolve => {
-    let timer = 0;
-    const done = () => {
-      document.removeEventListener('scrollend', done, true);
-      clearTimeout(timer);
-      resolve();
-    };
-    document.addEventListener('scrollend', done, true);
-    timer = setTimeout(done, LONGEST_WAIT_MS);
-  });
-}
-window[WAIT_KEY] = {scroller, before, ended};
-const result = {x, y, deltaX: vertical ? 0 : sign * amount, deltaY: vertical ? sign * amount : 0};
+window[SCROLL_KEY] = {scroller, before};
+const result = {x, y, deltaX: vertical ? 0 : sign * amount, deltaY: vertical ? sign * amount : 0, room: Math.max(0, Math.floor(room))};
 if (element) {
   const role = roleOf(element);
   result.element = {id: elementIdOf(element), role: role || 'generic', name: nameOf(element, role)};

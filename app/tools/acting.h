@@ -1,0 +1,24 @@
+// What the input tools share: the element an agent names, the page scripts
+// they run, and the answer that names the element acted on and tells what
+// the action set off.
+#pragma once
+
+#include "app/model/actionability.h"
+#include "app/model/actions.h"
+#include "app/tools/context.h"
+
+// elementId and selector (or the two names given) of the arguments.
+ElementTarget elementTarget(const platform::JSON& arguments, const char* idName = "elementId", const char* selectorName = "selector");
+
+// The element as its ID names it, once it is known.
+ElementTarget byId(const ElementState& state);
+
+// A page script's value, within a few seconds (runPageScript of model/elements.h).
+platform::JSON runStep(Browser& browser, const PageRecord& page, const PageScript& script);
+
+// {"ok":true,"element":{"id","role","name"}} and the members for what the action set off.
+platform::JSON actionAnswer(Browser& browser, const ElementState& element, const Consequences& consequences);
+
+// Clicks the centre of the element as a person does, in a page that behaves
+// as focused; what the click set off.
+Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element);
