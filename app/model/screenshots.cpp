@@ -13,6 +13,7 @@ constexpr int jpegQuality = 80;
 // image does not follow its area exactly.
 constexpr double sizeMargin = 0.85;
 constexpr int largestTries = 4;
+constexpr double firstCaptureSeconds = 1.5;
 
 unsigned byteAt(const std::string& bytes, size_t offset)
 {
@@ -22,6 +23,23 @@ unsigned byteAt(const std::string& bytes, size_t offset)
 unsigned bigEndian16(const std::string& bytes, size_t offset)
 {
     return byteAt(bytes, offset) << 8 | byteAt(bytes, offset + 1);
+}
+
+// A page that the browser does not draw (a tab behind the page it opened)
+// may keep a capture waiting for a frame until the next capture comes; so a
+// capture that takes long is asked for again, each time given twice as long
+// (a long document may take a while to draw), until the deadline.
+std::string capturedImage(cdp::Transport& transport, const std::string& session, const cdp::Capture& capture, cdp::Deadline deadline)
+{
+    for (double seconds = firstCaptureSeconds;; seconds *= 2) {
+        cdp::Deadline attempt = std::min(deadline, cdp::after(seconds));
+        try {
+            return cdp::captureScreenshot(transport, session, capture, attempt);
+        } catch (const cdp::Error& error) {
+            if (error.failure != cdp::Failure::timedOut || attempt == deadline)
+                throw;
+        }
+    }
 }
 
 } // namespace
@@ -87,7 +105,7 @@ Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const Screen
             }
             capture.scale = scale;
         }
-        screenshot.data = cdp::captureScreenshot(transport, session, capture, deadline);
+        screenshot.data = capturedImage(transport, session, capture, deadline);
         screenshot.scaled = scale < 1;
         if (!request.withinAgentLimits || screenshot.data.size() < agentImageBase64Limit || attempt == largestTries)
             break;

@@ -365,10 +365,10 @@ TEST_F(BrowserApp, AnswersVerbsTheToolDoesNotSendWithAnError)
         std::string command;
         json answer;
     };
-    std::string toolCall = "eyJ0b29sIjoidGFrZV9zbmFwc2hvdCIsImFyZ3VtZW50cyI6e319"; // {"tool":"take_snapshot","arguments":{}}
+    std::string toolCall = "eyJ0b29sIjoid2FpdF9mb3IiLCJhcmd1bWVudHMiOnsiY29uZGl0aW9uIjoibG9hZCIsInRpbWVvdXQiOjF9fQ=="; // {"tool":"wait_for","arguments":{"condition":"load","timeout":1}}
     for (const Case& row : std::vector<Case> {
              {"frobnicate now", {{"error", "unknown request: frobnicate"}}},
-             {"agent " + toolCall, {{"error", "unsupported tool: take_snapshot"}}},
+             {"agent " + toolCall, {{"error", "unsupported tool: wait_for"}}},
              {"switch two", {{"error", "switch needs a tab index (1-based), not 'two'"}}},
              {"wait soon", {{"error", "wait needs seconds, not 'soon'"}}},
              {"screenshot --sideways", {{"error", "screenshot takes only --full-page, --clipboard and --shared, not '--sideways'"}}},
