@@ -32,7 +32,7 @@ std::string whyNotReady(const ElementState& state, const ElementState* before, c
         return idOf(state) + " could not be scrolled into view";
     if (readiness.enabled && hasState(state, "disabled"))
         return idOf(state) + " is disabled";
-    if (!before || before->box != state.box)
+    if (readiness.still && (!before || before->box != state.box))
         return idOf(state) + " keeps moving";
     if (readiness.uncovered && !state.coveredBy.empty())
         return idOf(state) + " is covered by " + state.coveredBy;
@@ -68,6 +68,28 @@ ElementState waitUntilActionable(Browser& browser, const PageRecord& page, const
         if (cdp::Clock::now() < deadline)
             std::this_thread::sleep_for(before ? askingInterval : frameInterval);
         before = state;
+    }
+}
+
+JSON runWhenReady(Browser& browser, const PageRecord& page, const ElementTarget& target, const ElementStep& step, cdp::Deadline deadline)
+{
+    ElementTarget asked = target;
+    for (;;) {
+        JSON value;
+        try {
+            value = runPageScript(browser, page, [&](int64_t first) { return step(asked, first); }, cdp::after(cdp::commandSeconds));
+        } catch (const BrowserError&) {
+            if (!asked.elementId.empty() || cdp::Clock::now() >= deadline)
+                throw;
+            std::this_thread::sleep_for(askingInterval);
+            continue;
+        }
+        if (!value.contains("notReady"))
+            return value;
+        if (cdp::Clock::now() >= deadline)
+            throw BrowserError(value.value("notReady", std::string("the element is not ready")));
+        asked = {value.value("element", JSON::object()).value("id", ""), ""};
+        std::this_thread::sleep_for(askingInterval);
     }
 }
 

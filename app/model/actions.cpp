@@ -8,9 +8,6 @@ using platform::JSON;
 
 namespace {
 
-// How long the browser may take to tell of a navigation or a page that an
-// action has set off: its events follow the input's answer within moments.
-constexpr double reactionSeconds = 0.08;
 // A page opened with window.open() and no address stays blank: its first
 // load is not waited for longer than this.
 constexpr double newPageStartSeconds = 2;
@@ -39,7 +36,7 @@ PageWatch watchPage(Browser& browser, const PageRecord& page)
     return watch;
 }
 
-Consequences settle(Browser& browser, const PageWatch& watch, cdp::Deadline loadDeadline)
+Consequences settle(Browser& browser, const PageWatch& watch, double reactionSeconds, cdp::Deadline loadDeadline)
 {
     auto loadStarted = [&](const PageRecord& page) {
         return page.loadsStarted != watch.loadsStarted || page.navigations != watch.navigations;
@@ -101,7 +98,7 @@ void addConsequences(Browser& browser, JSON& answer, const Consequences& consequ
         answer["dialog"] = dialogJSON(*consequences.dialog);
 }
 
-Consequences carryOut(Browser& browser, const PageRecord& page, const std::function<void()>& action, cdp::Deadline loadDeadline)
+Consequences carryOut(Browser& browser, const PageRecord& page, const std::function<void()>& action, cdp::Deadline loadDeadline, double reactionSeconds)
 {
     PageWatch watch = watchPage(browser, page);
     try {
@@ -110,5 +107,5 @@ Consequences carryOut(Browser& browser, const PageRecord& page, const std::funct
         if (error.failure != cdp::Failure::heldByDialog)
             throw;
     }
-    return settle(browser, watch, loadDeadline);
+    return settle(browser, watch, reactionSeconds, loadDeadline);
 }

@@ -31,8 +31,16 @@ struct Consequences {
     std::optional<Dialog> dialog;
 };
 
-// Waits for what the action set off; loadDeadline bounds the wait for a load.
-Consequences settle(Browser& browser, const PageWatch& watch, cdp::Deadline loadDeadline);
+// How long the browser may take to tell of a navigation or a page that an
+// action has set off: its events follow the input's answer within moments.
+// A pointer's click or a key may well navigate, so it is waited for; typing
+// and setting values rarely do, so only what has already begun is followed.
+constexpr double pointerReactionSeconds = 0.08;
+constexpr double quietReactionSeconds = 0;
+
+// Waits for what the action set off, for up to reactionSeconds for it to
+// begin; loadDeadline bounds the wait for a load.
+Consequences settle(Browser& browser, const PageWatch& watch, double reactionSeconds, cdp::Deadline loadDeadline);
 
 // The answer's members for them: "navigated": true with the "page" (and
 // "loading": true when it still loads), "newPage", "dialog".
@@ -40,4 +48,4 @@ void addConsequences(Browser& browser, platform::JSON& answer, const Consequence
 
 // Watches the page, carries out the action (its input held up by a dialog
 // that it opened counts as done) and settles.
-Consequences carryOut(Browser& browser, const PageRecord& page, const std::function<void()>& action, cdp::Deadline loadDeadline);
+Consequences carryOut(Browser& browser, const PageRecord& page, const std::function<void()>& action, cdp::Deadline loadDeadline, double reactionSeconds = pointerReactionSeconds);

@@ -159,6 +159,16 @@ void Pages::setDraggedData(const std::string& pageId, const platform::JSON& data
     changes.announce();
 }
 
+bool Pages::noteFocusEmulated(const std::string& pageId, const std::string& sessionId)
+{
+    std::lock_guard lock(mutex);
+    auto page = pages.find(pageId);
+    if (page == pages.end() || page->second.focusEmulatedIn == sessionId)
+        return false;
+    page->second.focusEmulatedIn = sessionId;
+    return true;
+}
+
 void Pages::forgetWorlds(const std::string& pageId)
 {
     std::lock_guard lock(mutex);

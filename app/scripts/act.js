@@ -4,10 +4,11 @@
 // the focus and the selection where typing must go, and set what a person
 // sets through the browser's own pickers (dates, colours, options).
 //
-//   fillPrepare {value, clear}: {mode: "type", hasContent} with the focus in
-//     the field and its content selected (clear) or the caret at its end; or
-//     {mode: "set", value} for the kinds of input whose value is set whole.
-//   fillFinish: fires change when the typing changed the value; {value}.
+//   fillPrepare {value, clear}: {mode: "type", hasContent, element} with the
+//     field in view, the focus in it and its content selected (clear) or the
+//     caret at its end, and change to fire once the app's typing has gone
+//     in; or {mode: "set", value, element} for the kinds of input whose value
+//     is set whole; or {notReady, element} while the field is not drawn.
 //   checkState: {kind, checked} of a checkbox, radio button or switch.
 //   select {values}: selects the options; {selected: [{value, label}]}.
 //   focus: {focused}.
@@ -15,7 +16,8 @@
 //   draggable: {draggable}: whether pressing on it and moving starts an HTML drag.
 // Each answers {"error"} when the element does not fit the step.
 
-const FILL_KEY = '__corvaneFill';
+// The app types within this long of making the field ready.
+const TYPING_MS = 2000;
 const TYPED_INPUTS = new Set(['text', 'search', 'url', 'tel', 'email', 'password']);
 const SET_INPUTS = {
   date: 'a date, YYYY-MM-DD', time: 'a time, HH:MM', 'datetime-local': 'a date and time, YYYY-MM-DDTHH:MM',
@@ -56,8 +58,25 @@ function currentValue(element) {
   return element.value;
 }
 
+// How an answer names the element.
+function summaryOf(element) {
+  const role = roleOf(element);
+  return {id: elementIdOf(element), role: role || 'generic', name: nameOf(element, role)};
+}
+
 function fillPrepare(element) {
-  const id = elementIdOf(element);
+  // Drawn and in view first, as for a person's hand: while it is not drawn
+  // the app asks again, for a while.
+  const summary = summaryOf(element);
+  let box = boxOf(element);
+  if (!element.checkVisibility({visibilityProperty: true}) || !framesShown(element.ownerDocument) || box.width === 0 || box.height === 0) {
+    return {notReady: summary.id + ' is not visible', element: summary};
+  }
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  if (x < 0 || y < 0 || x >= window.innerWidth || y >= window.innerHeight) element.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});
+
+  const id = summary.id;
   const type = inputType(element);
   if (element.localName === 'select') return {error: whatItIs(element) + ', a list of options; use select_option'};
   const settable = type !== null && type in SET_INPUTS;
@@ -69,14 +88,14 @@ function fillPrepare(element) {
   }
   if (isDisabled(element)) return {error: id + ' is disabled; it takes no text until the page enables it'};
   if ((element.localName === 'input' || element.localName === 'textarea') && element.readOnly) return {error: id + ' is read-only'};
-  if (type !== null && type in SET_INPUTS) {
+  if (settable) {
     const value = String(args.value);
     element.focus({preventScroll: true});
     setValue(element, value);
     if (value !== '' && element.value === '') return {error: '"' + value + '" does not fit ' + id + ', which takes ' + SET_INPUTS[type]};
     fire(element, 'input');
     fire(element, 'change');
-    return {mode: 'set', value: element.value};
+    return {mode: 'set', value: element.value, element: summary};
   }
   element.focus({preventScroll: true});
   const before = currentValue(element);
@@ -96,18 +115,21 @@ function fillPrepare(element) {
       // Email fields have no selection to set; the caret stays where the focus put it.
     }
   }
-  window[FILL_KEY] = {element, before};
-  return {mode: 'type', hasContent: args.clear && before !== ''};
-}
-
-function fillFinish(element) {
-  const state = window[FILL_KEY];
-  window[FILL_KEY] = null;
-  const value = currentValue(element);
-  // A person's typing fires change when the field is left; the agent's
-  // field keeps the focus (Enter may come next), so it fires now.
-  if (state && state.element === element && value !== state.before && (element.localName === 'input' || element.localName === 'textarea')) fire(element, 'change');
-  return {value: inputType(element) === 'password' ? (value ? '***' : '') : value};
+  // A person's typing fires change when the field is left; the agent's field
+  // keeps the focus (Enter may come next), so change fires as soon as the
+  // app's typing has gone in. Only the typing that comes at once is the
+  // app's: later input is the person's, and leaves change to the browser.
+  if (element.localName === 'input' || element.localName === 'textarea') {
+    const typed = () => {
+      element.removeEventListener('input', typed, true);
+      queueMicrotask(() => {
+        if (currentValue(element) !== before) fire(element, 'change');
+      });
+    };
+    element.addEventListener('input', typed, true);
+    setTimeout(() => element.removeEventListener('input', typed, true), TYPING_MS);
+  }
+  return {mode: 'type', hasContent: Boolean(args.clear) && before !== '', element: summary};
 }
 
 function checkState(element) {
@@ -171,7 +193,7 @@ function draggable(element) {
 
 const target = resolveTarget(args.elementId, args.selector);
 if (target.error) return {error: target.error};
-const steps = {fillPrepare, fillFinish, checkState, select, focus, fileInput, draggable};
+const steps = {fillPrepare, checkState, select, focus, fileInput, draggable};
 const result = steps[args.step](target.element);
 result.nextElementNumber = elementRegistry(true).next;
 return result;

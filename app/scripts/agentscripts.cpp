@@ -113,11 +113,6 @@ std::string fillPrepareScript(const ElementTarget& target, const std::string& va
     return actScript(target, "fillPrepare", {{"value", value}, {"clear", clear}}, firstElementNumber);
 }
 
-std::string fillFinishScript(const ElementTarget& target, int64_t firstElementNumber)
-{
-    return actScript(target, "fillFinish", JSON::object(), firstElementNumber);
-}
-
 std::string checkStateScript(const ElementTarget& target, int64_t firstElementNumber)
 {
     return actScript(target, "checkState", JSON::object(), firstElementNumber);

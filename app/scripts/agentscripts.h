@@ -76,13 +76,13 @@ std::string scrollPositionScript();
 
 // The page-side steps of the input tools (act.js), each {"error"} when the
 // element does not fit it:
-// {"mode": "type", "hasContent"} with the focus in the field and its content
-// selected (clear) or the caret at its end, for the app to type into; or
-// {"mode": "set", "value"} for the inputs whose value is set whole (dates,
-// numbers, colours, ranges), input and change fired.
+// {"mode": "type", "hasContent", "element"} with the field in view, the focus
+// in it and its content selected (clear) or the caret at its end, for the app
+// to type into at once (change fires when that typing has gone in); {"mode":
+// "set", "value", "element"} for the inputs whose value is set whole (dates,
+// numbers, colours, ranges), input and change fired; or {"notReady",
+// "element"} while the field is not drawn. "element" is {"id","role","name"}.
 std::string fillPrepareScript(const ElementTarget& target, const std::string& value, bool clear, int64_t firstElementNumber = 1);
-// After the typing: change fired when the value changed; {"value"}.
-std::string fillFinishScript(const ElementTarget& target, int64_t firstElementNumber = 1);
 // {"kind": "checkbox" or "radio", "checked"}.
 std::string checkStateScript(const ElementTarget& target, int64_t firstElementNumber = 1);
 // Selects the options whose value or visible text is given, fires input and

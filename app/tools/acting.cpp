@@ -27,16 +27,28 @@ JSON runStep(Browser& browser, const PageRecord& page, const PageScript& script)
 
 JSON actionAnswer(Browser& browser, const ElementState& element, const Consequences& consequences)
 {
-    JSON answer = {{"ok", true}, {"element", elementSummary(element)}};
+    return actionAnswer(browser, elementSummary(element), consequences);
+}
+
+JSON actionAnswer(Browser& browser, const JSON& summary, const Consequences& consequences)
+{
+    JSON answer = {{"ok", true}, {"element", summary}};
     addConsequences(browser, answer, consequences);
     return answer;
+}
+
+std::string focusedSessionOf(Browser& browser, const PageRecord& page)
+{
+    std::string session = sessionOf(browser, page.pageId);
+    if (browser.pages.noteFocusEmulated(page.pageId, session))
+        cdp::emulateFocus(transportOf(browser), session);
+    return session;
 }
 
 Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element)
 {
     cdp::Transport& transport = transportOf(app.browser);
-    std::string session = sessionOf(app.browser, page.pageId);
-    cdp::emulateFocus(transport, session);
+    std::string session = focusedSessionOf(app.browser, page);
     cdp::Point centre = centreOf(element);
     return carryOut(app.browser, page, [&] { cdp::clickAt(transport, session, centre.x, centre.y); }, cdp::after(app.budgets.load));
 }

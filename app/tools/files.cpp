@@ -78,7 +78,7 @@ JSON answerUploadFile(AppContext& app, const JSON& arguments)
     HeldElement input = holdElement(browser, page, byId(element), cdp::after(actionabilitySeconds));
     Consequences consequences = carryOut(browser, page, [&] {
         cdp::setFileInputFiles(transportOf(browser), input.sessionId, input.objectId, paths);
-    }, cdp::after(app.budgets.load));
+    }, cdp::after(app.budgets.load), quietReactionSeconds);
     JSON answer = actionAnswer(browser, element, consequences);
     JSON names = JSON::array();
     for (const std::string& path : paths)

@@ -9,18 +9,22 @@ using platform::JSON;
 namespace {
 
 // The field gets the focus and the selection from the page script (no
-// pointer), so only being drawn matters, not what lies over it.
-constexpr Readiness fieldReadiness {.enabled = false, .uncovered = false};
+// pointer), so only being drawn matters, not what lies over it or whether
+// it moves.
+constexpr Readiness fieldReadiness {.enabled = false, .uncovered = false, .still = false};
 
 JSON fillField(AppContext& app, const JSON& arguments, const std::string& value, bool clear)
 {
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
-    ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), fieldReadiness, cdp::after(actionabilitySeconds));
     cdp::Transport& transport = transportOf(browser);
-    std::string session = sessionOf(browser, page.pageId);
-    cdp::emulateFocus(transport, session);
-    JSON prepared = runStep(browser, page, [&](int64_t first) { return fillPrepareScript(byId(element), value, clear, first); });
+    std::string session = focusedSessionOf(browser, page);
+    // One page script finds the field, waits for it to be drawn, brings it
+    // into view, and puts the focus and the selection where the typing goes.
+    JSON prepared = runWhenReady(browser, page, elementTarget(arguments), [&](const ElementTarget& target, int64_t first) {
+        return fillPrepareScript(target, value, clear, first);
+    }, cdp::after(actionabilitySeconds));
+    JSON element = prepared.value("element", JSON::object());
     if (prepared.value("mode", "") == "set") {
         JSON answer = actionAnswer(browser, element, {page.pageId});
         answer["value"] = prepared.value("value", "");
@@ -31,11 +35,8 @@ JSON fillField(AppContext& app, const JSON& arguments, const std::string& value,
             cdp::insertText(transport, session, value);
         else if (prepared.value("hasContent", false))
             cdp::pressKey(transport, session, cdp::keyPressFor("Backspace"));
-    }, cdp::after(app.budgets.load));
-    JSON answer = actionAnswer(browser, element, consequences);
-    if (!consequences.dialog && !consequences.navigated && !consequences.closed)
-        answer["value"] = runStep(browser, page, [&](int64_t first) { return fillFinishScript(byId(element), first); }).value("value", "");
-    return answer;
+    }, cdp::after(app.budgets.load), quietReactionSeconds);
+    return actionAnswer(browser, element, consequences);
 }
 
 JSON setChecked(AppContext& app, const JSON& arguments, bool wanted)
@@ -98,7 +99,7 @@ JSON answerSelectOption(AppContext& app, const JSON& arguments)
     JSON selected;
     Consequences consequences = carryOut(browser, page, [&] {
         selected = runStep(browser, page, [&](int64_t first) { return selectOptionsScript(byId(element), values, first); });
-    }, cdp::after(app.budgets.load));
+    }, cdp::after(app.budgets.load), quietReactionSeconds);
     JSON answer = actionAnswer(browser, element, consequences);
     answer["selected"] = selected.value("selected", JSON::array());
     return answer;

@@ -31,9 +31,7 @@ struct Session {
 // events in a page in the background).
 Session focusedSession(Browser& browser, const PageRecord& page)
 {
-    Session session {transportOf(browser), sessionOf(browser, page.pageId)};
-    cdp::emulateFocus(session.transport, session.id);
-    return session;
+    return {transportOf(browser), focusedSessionOf(browser, page)};
 }
 
 cdp::Point between(cdp::Point from, cdp::Point to, double fraction)
@@ -117,7 +115,7 @@ JSON answerHover(AppContext& app, const JSON& arguments)
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), {.enabled = false}, cdp::after(actionabilitySeconds));
     Session session = focusedSession(browser, page);
-    Consequences consequences = carryOut(browser, page, [&] { cdp::movePointer(session.transport, session.id, centreOf(element)); }, cdp::after(app.budgets.load));
+    Consequences consequences = carryOut(browser, page, [&] { cdp::movePointer(session.transport, session.id, centreOf(element)); }, cdp::after(app.budgets.load), quietReactionSeconds);
     return actionAnswer(browser, element, consequences);
 }
 
@@ -130,7 +128,7 @@ JSON answerFocus(AppContext& app, const JSON& arguments)
     JSON focused;
     Consequences consequences = carryOut(browser, page, [&] {
         focused = runStep(browser, page, [&](int64_t first) { return focusScript(byId(element), first); });
-    }, cdp::after(app.budgets.load));
+    }, cdp::after(app.budgets.load), quietReactionSeconds);
     if (!consequences.dialog && !focused.value("focused", false))
         throw BrowserError(element.element.value("id", "the element") + " cannot take the focus: it is not focusable, or hidden or disabled");
     return actionAnswer(browser, element, consequences);
@@ -212,7 +210,7 @@ JSON answerScroll(AppContext& app, const JSON& arguments)
     Session session = focusedSession(browser, page);
     Consequences consequences = carryOut(browser, page, [&] {
         cdp::turnWheel(session.transport, session.id, {wheel.value("x", 0.0), wheel.value("y", 0.0)}, wheel.value("deltaX", 0.0), wheel.value("deltaY", 0.0));
-    }, cdp::after(app.budgets.load));
+    }, cdp::after(app.budgets.load), quietReactionSeconds);
     JSON answer = {{"ok", true}};
     if (!consequences.dialog && !consequences.navigated && !consequences.closed) {
         auto position = [&] { return runStep(browser, page, [](int64_t) { return scrollPositionScript(); }); };
