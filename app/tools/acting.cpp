@@ -45,10 +45,10 @@ std::string focusedSessionOf(Browser& browser, const PageRecord& page)
     return session;
 }
 
-Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element)
+Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element, cdp::Deadline loadDeadline)
 {
     cdp::Transport& transport = transportOf(app.browser);
     std::string session = focusedSessionOf(app.browser, page);
     cdp::Point centre = centreOf(element);
-    return carryOut(app.browser, page, [&] { cdp::clickAt(transport, session, centre.x, centre.y); }, cdp::after(app.budgets.load));
+    return carryOut(app.browser, page, [&] { cdp::clickAt(transport, session, centre.x, centre.y); }, loadDeadline);
 }

@@ -1,6 +1,8 @@
 // What the input tools share: the element an agent names, the page scripts
 // they run, and the answer that names the element acted on and tells what
-// the action set off.
+// the action set off. Each tool takes its load deadline when the call
+// begins, so that waiting for the element and for what the action set off
+// share one budget.
 #pragma once
 
 #include "app/model/actionability.h"
@@ -26,5 +28,5 @@ platform::JSON actionAnswer(Browser& browser, const platform::JSON& elementSumma
 std::string focusedSessionOf(Browser& browser, const PageRecord& page);
 
 // Clicks the centre of the element as a person does, in a page that behaves
-// as focused; what the click set off.
-Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element);
+// as focused; what the click set off, a load followed until the deadline.
+Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element, cdp::Deadline loadDeadline);

@@ -25,7 +25,7 @@ std::string fileNameOf(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
-JSON downloadAnswer(Browser& browser, const ElementState& element, const Download& download)
+JSON downloadAnswer(const ElementState& element, const Download& download)
 {
     JSON answer = {{"ok", true}, {"element", elementSummary(element)}};
     if (download.state == DownloadState::inProgress) {
@@ -42,7 +42,6 @@ JSON downloadAnswer(Browser& browser, const ElementState& element, const Downloa
     answer["filename"] = fileNameOf(download.path);
     answer["url"] = download.url;
     answer["mimeType"] = mediaTypeFor(download.path);
-    (void)browser;
     return answer;
 }
 
@@ -64,6 +63,7 @@ std::string uploadPathProblem(const std::string& path)
 
 JSON answerUploadFile(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::vector<std::string> paths = arguments.value("paths", std::vector<std::string>());
@@ -78,7 +78,7 @@ JSON answerUploadFile(AppContext& app, const JSON& arguments)
     HeldElement input = holdElement(browser, page, byId(element), cdp::after(actionabilitySeconds));
     Consequences consequences = carryOut(browser, page, [&] {
         cdp::setFileInputFiles(transportOf(browser), input.sessionId, input.objectId, paths);
-    }, cdp::after(app.budgets.load), quietReactionSeconds);
+    }, loadBy, quietReactionSeconds);
     JSON answer = actionAnswer(browser, element, consequences);
     JSON names = JSON::array();
     for (const std::string& path : paths)
@@ -89,13 +89,13 @@ JSON answerUploadFile(AppContext& app, const JSON& arguments)
 
 JSON answerDownloadFile(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), {}, cdp::after(actionabilitySeconds));
     uint64_t first = browser.downloads.nextNumber();
-    cdp::Deadline finishBy = cdp::after(app.budgets.load);
     cdp::Deadline startBy = cdp::after(downloadStartSeconds);
-    Consequences consequences = clickElement(app, page, element);
+    Consequences consequences = clickElement(app, page, element, loadBy);
 
     // The download the click began: from this page's frames if the browser
     // says so, else the first that began since.
@@ -129,10 +129,10 @@ JSON answerDownloadFile(AppContext& app, const JSON& arguments)
     browser.changes.waitUntil([&] {
         download = browser.downloads.find(guid);
         return !download || download->state != DownloadState::inProgress;
-    }, finishBy);
+    }, loadBy);
     if (!download)
         throw BrowserError("the download of the file lost track of itself");
     if (download->state == DownloadState::canceled)
         throw BrowserError("the download of " + download->url + " did not finish" + (download->failure.empty() ? "" : ": " + download->failure));
-    return downloadAnswer(browser, element, *download);
+    return downloadAnswer(element, *download);
 }

@@ -15,6 +15,7 @@ constexpr Readiness fieldReadiness {.enabled = false, .uncovered = false, .still
 
 JSON fillField(AppContext& app, const JSON& arguments, const std::string& value, bool clear)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     cdp::Transport& transport = transportOf(browser);
@@ -35,12 +36,13 @@ JSON fillField(AppContext& app, const JSON& arguments, const std::string& value,
             cdp::insertText(transport, session, value);
         else if (prepared.value("hasContent", false))
             cdp::pressKey(transport, session, cdp::keyPressFor("Backspace"));
-    }, cdp::after(app.budgets.load), quietReactionSeconds);
+    }, loadBy, quietReactionSeconds);
     return actionAnswer(browser, element, consequences);
 }
 
 JSON setChecked(AppContext& app, const JSON& arguments, bool wanted)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), {}, cdp::after(actionabilitySeconds));
@@ -55,7 +57,7 @@ JSON setChecked(AppContext& app, const JSON& arguments, bool wanted)
         answer["changed"] = false;
         return answer;
     }
-    Consequences consequences = clickElement(app, page, element);
+    Consequences consequences = clickElement(app, page, element, loadBy);
     JSON answer = actionAnswer(browser, element, consequences);
     if (!consequences.dialog && !consequences.navigated && !consequences.closed) {
         if (state().value("checked", false) != wanted)
@@ -90,6 +92,7 @@ JSON answerUncheck(AppContext& app, const JSON& arguments)
 
 JSON answerSelectOption(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::vector<std::string> values = arguments.value("values", std::vector<std::string>());
@@ -99,7 +102,7 @@ JSON answerSelectOption(AppContext& app, const JSON& arguments)
     JSON selected;
     Consequences consequences = carryOut(browser, page, [&] {
         selected = runStep(browser, page, [&](int64_t first) { return selectOptionsScript(byId(element), values, first); });
-    }, cdp::after(app.budgets.load), quietReactionSeconds);
+    }, loadBy, quietReactionSeconds);
     JSON answer = actionAnswer(browser, element, consequences);
     answer["selected"] = selected.value("selected", JSON::array());
     return answer;

@@ -89,13 +89,15 @@ bool dragPointer(Browser& browser, const PageRecord& page, const Session& sessio
 
 JSON answerClick(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     PageRecord page = pageOrFocused(app.browser, stringArgument(arguments, "pageId"));
     ElementState element = waitUntilActionable(app.browser, page, elementTarget(arguments), {}, cdp::after(actionabilitySeconds));
-    return actionAnswer(app.browser, element, clickElement(app, page, element));
+    return actionAnswer(app.browser, element, clickElement(app, page, element, loadBy));
 }
 
 JSON answerClickAt(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     double x = *numberArgument(arguments, "x");
@@ -103,7 +105,7 @@ JSON answerClickAt(AppContext& app, const JSON& arguments)
     // The element is named before the click, which may take the page away.
     JSON hit = runStep(browser, page, [&](int64_t first) { return elementAtPointScript(x, y, first); });
     Session session = focusedSession(browser, page);
-    Consequences consequences = carryOut(browser, page, [&] { cdp::clickAt(session.transport, session.id, x, y); }, cdp::after(app.budgets.load));
+    Consequences consequences = carryOut(browser, page, [&] { cdp::clickAt(session.transport, session.id, x, y); }, loadBy);
     JSON answer = {{"ok", true}, {"element", hit.value("element", JSON())}};
     addConsequences(browser, answer, consequences);
     return answer;
@@ -111,16 +113,18 @@ JSON answerClickAt(AppContext& app, const JSON& arguments)
 
 JSON answerHover(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), {.enabled = false}, cdp::after(actionabilitySeconds));
     Session session = focusedSession(browser, page);
-    Consequences consequences = carryOut(browser, page, [&] { cdp::movePointer(session.transport, session.id, centreOf(element)); }, cdp::after(app.budgets.load), quietReactionSeconds);
+    Consequences consequences = carryOut(browser, page, [&] { cdp::movePointer(session.transport, session.id, centreOf(element)); }, loadBy, quietReactionSeconds);
     return actionAnswer(browser, element, consequences);
 }
 
 JSON answerFocus(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementState element = describeElement(browser, page, elementTarget(arguments), true, cdp::after(actionabilitySeconds));
@@ -128,7 +132,7 @@ JSON answerFocus(AppContext& app, const JSON& arguments)
     JSON focused;
     Consequences consequences = carryOut(browser, page, [&] {
         focused = runStep(browser, page, [&](int64_t first) { return focusScript(byId(element), first); });
-    }, cdp::after(app.budgets.load), quietReactionSeconds);
+    }, loadBy, quietReactionSeconds);
     if (!consequences.dialog && !focused.value("focused", false))
         throw BrowserError(element.element.value("id", "the element") + " cannot take the focus: it is not focusable, or hidden or disabled");
     return actionAnswer(browser, element, consequences);
@@ -136,6 +140,7 @@ JSON answerFocus(AppContext& app, const JSON& arguments)
 
 JSON answerPressKey(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::string key = *stringArgument(arguments, "key");
@@ -147,7 +152,7 @@ JSON answerPressKey(AppContext& app, const JSON& arguments)
     }
     // Keys go where the page's focus is, in the background too.
     Session session = focusedSession(browser, page);
-    Consequences consequences = carryOut(browser, page, [&] { cdp::pressKey(session.transport, session.id, press); }, cdp::after(app.budgets.load));
+    Consequences consequences = carryOut(browser, page, [&] { cdp::pressKey(session.transport, session.id, press); }, loadBy);
     JSON answer = {{"ok", true}, {"key", key}};
     addConsequences(browser, answer, consequences);
     return answer;
@@ -155,6 +160,7 @@ JSON answerPressKey(AppContext& app, const JSON& arguments)
 
 JSON answerDrag(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementTarget destinationTarget = elementTarget(arguments, "targetElementId", "targetSelector");
@@ -183,7 +189,7 @@ JSON answerDrag(AppContext& app, const JSON& arguments)
     bool htmlDrag = runStep(browser, page, [&](int64_t first) { return draggableScript(byId(source), first); }).value("draggable", false);
     Session session = focusedSession(browser, page);
     bool dropped = false;
-    Consequences consequences = carryOut(browser, page, [&] { dropped = dragPointer(browser, page, session, centreOf(source), to, htmlDrag); }, cdp::after(app.budgets.load));
+    Consequences consequences = carryOut(browser, page, [&] { dropped = dragPointer(browser, page, session, centreOf(source), to, htmlDrag); }, loadBy);
     JSON answer = actionAnswer(browser, source, consequences);
     if (destination)
         answer["target"] = elementSummary(*destination);
@@ -195,6 +201,7 @@ JSON answerDrag(AppContext& app, const JSON& arguments)
 
 JSON answerScroll(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::string direction = stringArgument(arguments, "direction").value_or("down");
@@ -210,7 +217,7 @@ JSON answerScroll(AppContext& app, const JSON& arguments)
     Session session = focusedSession(browser, page);
     Consequences consequences = carryOut(browser, page, [&] {
         cdp::turnWheel(session.transport, session.id, {wheel.value("x", 0.0), wheel.value("y", 0.0)}, wheel.value("deltaX", 0.0), wheel.value("deltaY", 0.0));
-    }, cdp::after(app.budgets.load), quietReactionSeconds);
+    }, loadBy, quietReactionSeconds);
     JSON answer = {{"ok", true}};
     if (!consequences.dialog && !consequences.navigated && !consequences.closed) {
         auto position = [&] { return runStep(browser, page, [](int64_t) { return scrollPositionScript(); }); };
