@@ -251,6 +251,7 @@ int main(int argc, char** argv)
     running.exitSignal = browserGone[1];
     running.browser.headless = headless;
     running.browser.startAddress = startPageAddress(argc > 0 ? argv[0] : "");
+    running.browser.downloads.setFolders(link.supportDirectory + "/Downloads in progress", userDownloadFolder(platform::homeDirectory()));
     static AppContext context {running.browser, link.supportDirectory};
 
     BrowserOptions browserOptions;

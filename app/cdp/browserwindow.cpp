@@ -12,6 +12,14 @@ void restoreWindowOf(Transport& transport, const std::string& targetId)
         transport.call({"Browser.setWindowBounds", {{"windowId", window["windowId"]}, {"bounds", {{"windowState", "normal"}}}}}, after(commandSeconds));
 }
 
+void allowDownloads(Transport& transport, const std::string& folder, const std::string& browserContextId)
+{
+    platform::JSON params = {{"behavior", "allowAndName"}, {"downloadPath", folder}, {"eventsEnabled", true}};
+    if (!browserContextId.empty())
+        params["browserContextId"] = browserContextId;
+    transport.call({"Browser.setDownloadBehavior", params}, after(commandSeconds));
+}
+
 void closeBrowser(Transport& transport, double seconds)
 {
     transport.call({"Browser.close"}, after(seconds));

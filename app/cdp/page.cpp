@@ -103,4 +103,10 @@ std::string captureScreenshot(Transport& transport, const std::string& sessionId
     return image.value("data", "");
 }
 
+std::string printToPDF(Transport& transport, const std::string& sessionId, Deadline deadline)
+{
+    JSON document = transport.call({"Page.printToPDF", {{"printBackground", true}}, sessionId}, deadline);
+    return document.value("data", "");
+}
+
 } // namespace cdp

@@ -1,5 +1,5 @@
-// The Page domain: loading addresses, history, dialogs, isolated worlds and
-// screenshots, each addressed to a page's session.
+// The Page domain: loading addresses, history, dialogs, isolated worlds,
+// screenshots and printing, each addressed to a page's session.
 #pragma once
 
 #include "app/cdp/target.h"
@@ -78,5 +78,8 @@ struct Capture {
 
 // Base64 of the image.
 std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline);
+
+// Base64 of the page printed to PDF, backgrounds included.
+std::string printToPDF(Transport& transport, const std::string& sessionId, Deadline deadline);
 
 } // namespace cdp

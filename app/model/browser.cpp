@@ -1,6 +1,9 @@
 #include "app/model/browser.h"
 
+#include "app/cdp/browserwindow.h"
 #include "app/cdp/target.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -22,6 +25,17 @@ void followBrowser(Browser& browser)
     cdp::Transport& transport = transportOf(browser);
     cdp::discoverTargets(transport);
     cdp::attachToEveryPage(transport);
+    allowDownloadsIn(browser, "");
+}
+
+void allowDownloadsIn(Browser& browser, const std::string& browserContextId)
+{
+    std::string staging = browser.downloads.stagingFolder();
+    if (staging.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(staging, error);
+    cdp::allowDownloads(transportOf(browser), staging, browserContextId);
 }
 
 void markReady(Browser& browser)

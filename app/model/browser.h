@@ -1,5 +1,6 @@
 // The browser as the app sees it: the transport to Chromium and the model
-// objects that the browser's events keep current (pages, windows, dialogs).
+// objects that the browser's events keep current (pages, windows, dialogs,
+// downloads).
 // Each model object owns its lock; everything here asks them through their
 // functions and never holds one while it talks to the browser.
 //
@@ -10,6 +11,7 @@
 #include "app/cdp/transport.h"
 #include "app/model/changes.h"
 #include "app/model/dialogs.h"
+#include "app/model/downloads.h"
 #include "app/model/page.h"
 #include "app/model/pages.h"
 #include "app/model/windows.h"
@@ -36,6 +38,7 @@ struct Browser {
     Pages pages {changes};
     Windows windows {changes};
     Dialogs dialogs {changes};
+    Downloads downloads {changes};
 
     std::mutex startMutex; // guards the two below
     bool ready = false;
@@ -50,6 +53,10 @@ void handleEvent(Browser& browser, const platform::JSON& event);
 
 // Makes the first window and follows every page of the browser from now on.
 void followBrowser(Browser& browser);
+
+// Lets the pages of the browser context (empty: the default one) download
+// files, which the downloads model then follows.
+void allowDownloadsIn(Browser& browser, const std::string& browserContextId);
 
 void markReady(Browser& browser);
 void markStartFailed(Browser& browser, const std::string& reason);

@@ -81,6 +81,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
     bool mainFrame = text(params, "frameId") == page->targetId;
     if (method == "Page.frameStartedLoading" && mainFrame) {
         browser.pages.setLoading(page->pageId, true);
+        browser.pages.countLoadStart(page->pageId);
     } else if (method == "Page.frameStoppedLoading" && mainFrame) {
         browser.pages.setLoading(page->pageId, false);
     } else if (method == "Page.frameNavigated") {
@@ -88,9 +89,11 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         if (text(frame, "id") == page->targetId) {
             browser.pages.forgetWorlds(page->pageId);
             browser.pages.setAddress(page->pageId, text(frame, "url") + text(frame, "urlFragment"));
+            browser.pages.countNavigation(page->pageId);
         }
     } else if (method == "Page.navigatedWithinDocument" && mainFrame) {
         browser.pages.setAddress(page->pageId, text(params, "url"));
+        browser.pages.countNavigation(page->pageId);
     } else if (method == "Page.javascriptDialogOpening") {
         cdp::Transport& transport = *browser.transport.load();
         if (browser.dialogs.acceptsAtOnce(page->pageId)) {
@@ -135,6 +138,15 @@ void handleEvent(Browser& browser, const JSON& event)
             pageClosed(browser, text(params, "targetId"));
         } else if (method.starts_with("Page.")) {
             handlePageEvent(browser, method, params, text(event, "sessionId"));
+        } else if (method == "Input.dragIntercepted") {
+            if (std::optional<PageRecord> page = browser.pages.findBySession(text(event, "sessionId")))
+                browser.pages.setDraggedData(page->pageId, params.value("data", JSON::object()));
+        } else if (method == "Browser.downloadWillBegin") {
+            browser.downloads.began(text(params, "guid"), text(params, "frameId"), text(params, "url"), text(params, "suggestedFilename"));
+        } else if (method == "Browser.downloadProgress") {
+            std::string state = text(params, "state");
+            browser.downloads.progressed(text(params, "guid"), params.value("receivedBytes", 0.0), params.value("totalBytes", 0.0),
+                state == "completed" ? DownloadState::completed : state == "canceled" ? DownloadState::canceled : DownloadState::inProgress);
         }
     } catch (const cdp::Error& error) {
         // The browser is going away; its last events change nothing that matters.

@@ -129,6 +129,46 @@ void Pages::setHidden(const std::string& pageId, bool hidden)
     changes.announce();
 }
 
+void Pages::countLoadStart(const std::string& pageId)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (auto page = pages.find(pageId); page != pages.end())
+            ++page->second.loadsStarted;
+    }
+    changes.announce();
+}
+
+void Pages::countNavigation(const std::string& pageId)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (auto page = pages.find(pageId); page != pages.end())
+            ++page->second.navigations;
+    }
+    changes.announce();
+}
+
+void Pages::setDraggedData(const std::string& pageId, const platform::JSON& data)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (auto page = pages.find(pageId); page != pages.end())
+            page->second.draggedData = data;
+    }
+    changes.announce();
+}
+
+bool Pages::noteFocusEmulated(const std::string& pageId, const std::string& sessionId)
+{
+    std::lock_guard lock(mutex);
+    auto page = pages.find(pageId);
+    if (page == pages.end() || page->second.focusEmulatedIn == sessionId)
+        return false;
+    page->second.focusEmulatedIn = sessionId;
+    return true;
+}
+
 void Pages::forgetWorlds(const std::string& pageId)
 {
     std::lock_guard lock(mutex);

@@ -28,6 +28,12 @@ struct PageRecord {
     bool hidden = false;
     bool incognito = false;
     std::map<std::string, int> worlds; // isolated world name → its context in the current document
+    // Counts that let an action tell what it set off: loads the main frame
+    // began, and navigations it committed (a new document or a move within one).
+    uint64_t loadsStarted = 0;
+    uint64_t navigations = 0;
+    platform::JSON draggedData; // what a drag the page began carries, while the app holds that drag
+    std::string focusEmulatedIn; // the session that makes the page behave as focused (cdp/input.h)
     int64_t nextElementNumber = 1;     // past every element number given out in the page (elements.h)
     bool operator==(const PageRecord&) const = default;
 };
@@ -53,6 +59,11 @@ public:
     void setLoading(const std::string& pageId, bool loading);
     void setAddress(const std::string& pageId, const std::string& url);
     void setHidden(const std::string& pageId, bool hidden);
+    void countLoadStart(const std::string& pageId);
+    void countNavigation(const std::string& pageId);
+    void setDraggedData(const std::string& pageId, const platform::JSON& data);
+    // Notes that the session now makes the page behave as focused; false when it already did.
+    bool noteFocusEmulated(const std::string& pageId, const std::string& sessionId);
     // A new document: its isolated worlds are new as well.
     void forgetWorlds(const std::string& pageId);
     void setWorld(const std::string& pageId, const std::string& worldName, int contextId);

@@ -26,6 +26,7 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     if (request.incognito) {
         target.browserContextId = cdp::createBrowserContext(transport);
         browser.pages.addIncognitoContext(target.browserContextId);
+        allowDownloadsIn(browser, target.browserContextId);
     }
     std::string targetId = cdp::createTarget(transport, target);
 

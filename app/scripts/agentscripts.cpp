@@ -74,3 +74,66 @@ std::string describeElementScript(const ElementTarget& target, bool scroll, int6
     arguments["scroll"] = scroll;
     return expression(agentscripts::describeJS, arguments);
 }
+
+std::string elementAtPointScript(double x, double y, int64_t firstElementNumber)
+{
+    return expression(agentscripts::pointJS, {{"x", x}, {"y", y}, {"firstElementNumber", firstElementNumber}});
+}
+
+std::string scrollPrepareScript(const ElementTarget& target, const std::string& direction, std::optional<double> amount, int64_t firstElementNumber)
+{
+    JSON arguments = targetArguments(target, firstElementNumber);
+    arguments["phase"] = "prepare";
+    arguments["direction"] = direction;
+    if (amount)
+        arguments["amount"] = *amount;
+    return expression(agentscripts::scrollJS, arguments);
+}
+
+std::string scrollPositionScript()
+{
+    return expression(agentscripts::scrollJS, {{"phase", "position"}});
+}
+
+namespace {
+
+std::string actScript(const ElementTarget& target, const std::string& step, JSON arguments, int64_t firstElementNumber)
+{
+    JSON merged = targetArguments(target, firstElementNumber);
+    merged["step"] = step;
+    for (auto& [name, value] : arguments.items())
+        merged[name] = value;
+    return expression(agentscripts::actJS, merged);
+}
+
+} // namespace
+
+std::string fillPrepareScript(const ElementTarget& target, const std::string& value, bool clear, int64_t firstElementNumber)
+{
+    return actScript(target, "fillPrepare", {{"value", value}, {"clear", clear}}, firstElementNumber);
+}
+
+std::string checkStateScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return actScript(target, "checkState", JSON::object(), firstElementNumber);
+}
+
+std::string selectOptionsScript(const ElementTarget& target, const std::vector<std::string>& values, int64_t firstElementNumber)
+{
+    return actScript(target, "select", {{"values", values}}, firstElementNumber);
+}
+
+std::string focusScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return actScript(target, "focus", JSON::object(), firstElementNumber);
+}
+
+std::string fileInputScript(const ElementTarget& target, size_t count, int64_t firstElementNumber)
+{
+    return actScript(target, "fileInput", {{"count", count}}, firstElementNumber);
+}
+
+std::string draggableScript(const ElementTarget& target, int64_t firstElementNumber)
+{
+    return actScript(target, "draggable", JSON::object(), firstElementNumber);
+}

@@ -19,7 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Long texts (an outline, the content, HTML) are cut at this many
 // characters, and the answer then says "truncated": true.
@@ -58,3 +60,37 @@ std::string elementScript(const ElementTarget& target, int64_t firstElementNumbe
 // first scrolled to the middle of the view; "coveredBy" names what is drawn
 // over the centre of its box ("div.modal-backdrop", or its ID).
 std::string describeElementScript(const ElementTarget& target, bool scroll = false, int64_t firstElementNumber = 1);
+
+// {"element": {"id","role","name"} or null, "nextElementNumber"}: what is
+// drawn topmost at the point of the top viewport (CSS pixels), or the
+// nearest ancestor of it that a person can act on.
+std::string elementAtPointScript(double x, double y, int64_t firstElementNumber = 1);
+
+// Scrolling with the wheel: where to turn it and how far, {"x","y","deltaX",
+// "deltaY","room","element"?,"nextElementNumber"} (an empty target: the page;
+// amount: CSS pixels, most of the box's view when not given; room: how far
+// the box can still go that way); then, as the wheel's scrolling goes on,
+// where the box is, {"scrollX","scrollY","moved"}. Both in the same world.
+std::string scrollPrepareScript(const ElementTarget& target, const std::string& direction, std::optional<double> amount, int64_t firstElementNumber = 1);
+std::string scrollPositionScript();
+
+// The page-side steps of the input tools (act.js), each {"error"} when the
+// element does not fit it:
+// {"mode": "type", "hasContent", "element"} with the field in view, the focus
+// in it and its content selected (clear) or the caret at its end, for the app
+// to type into at once (change fires when that typing has gone in); {"mode":
+// "set", "value", "element"} for the inputs whose value is set whole (dates,
+// numbers, colours, ranges), input and change fired; or {"notReady",
+// "element"} while the field is not drawn. "element" is {"id","role","name"}.
+std::string fillPrepareScript(const ElementTarget& target, const std::string& value, bool clear, int64_t firstElementNumber = 1);
+// {"kind": "checkbox" or "radio", "checked"}.
+std::string checkStateScript(const ElementTarget& target, int64_t firstElementNumber = 1);
+// Selects the options whose value or visible text is given, fires input and
+// change; {"selected": [{"value","label"}]}.
+std::string selectOptionsScript(const ElementTarget& target, const std::vector<std::string>& values, int64_t firstElementNumber = 1);
+// {"focused"}.
+std::string focusScript(const ElementTarget& target, int64_t firstElementNumber = 1);
+// {} when the element is a file input that takes that many files.
+std::string fileInputScript(const ElementTarget& target, size_t count, int64_t firstElementNumber = 1);
+// {"draggable"}: whether pressing on it and moving starts an HTML drag.
+std::string draggableScript(const ElementTarget& target, int64_t firstElementNumber = 1);

@@ -612,3 +612,38 @@ function shortDescription(element) {
   if (first) text += '.' + first;
   return text;
 }
+
+// The topmost element at a point of the top viewport, through open shadow
+// roots and same-origin frames.
+function deepElementFromPoint(x, y) {
+  let hit = document.elementFromPoint(x, y);
+  while (hit) {
+    if (hit.shadowRoot) {
+      const inner = hit.shadowRoot.elementFromPoint(x, y);
+      if (inner && inner !== hit) {
+        hit = inner;
+        continue;
+      }
+    }
+    const inner = frameDocument(hit);
+    if (!inner) return hit;
+    const offset = contentOffset(hit);
+    x -= offset.x;
+    y -= offset.y;
+    hit = inner.elementFromPoint(x, y);
+  }
+  return null;
+}
+
+// Whether node is the ancestor or inside it, across shadow roots and frames.
+function isWithin(node, ancestor) {
+  for (let current = node; current;) {
+    if (current === ancestor) return true;
+    const parent = current.parentNode;
+    if (!parent) return false;
+    if (parent.nodeType === 11) current = parent.host || null;
+    else if (parent.nodeType === 9) current = parent.defaultView ? parent.defaultView.frameElement : null;
+    else current = parent;
+  }
+  return false;
+}

@@ -15,5 +15,8 @@ extern const std::string_view domJS;
 extern const std::string_view searchJS;
 extern const std::string_view elementJS;
 extern const std::string_view describeJS;
+extern const std::string_view pointJS;
+extern const std::string_view scrollJS;
+extern const std::string_view actJS;
 
 } // namespace agentscripts

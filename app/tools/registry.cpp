@@ -3,6 +3,9 @@
 #include "app/tools/capture.h"
 #include "app/tools/dialogs.h"
 #include "app/tools/evaluate.h"
+#include "app/tools/files.h"
+#include "app/tools/forms.h"
+#include "app/tools/input.h"
 #include "app/tools/pages.h"
 #include "app/tools/reading.h"
 
@@ -25,7 +28,23 @@ constexpr ToolRow rows[] = {
     {"search_dom", answerSearchDOM, PageUse::inPage},
     {"take_screenshot", answerTakeScreenshot, PageUse::inPage},
     {"evaluate_script", answerEvaluateScript, PageUse::inPage},
+    {"click", answerClick, PageUse::inPage},
+    {"click_at", answerClickAt, PageUse::inPage},
+    {"hover", answerHover, PageUse::inPage},
+    {"focus", answerFocus, PageUse::inPage},
+    {"fill", answerFill, PageUse::inPage},
+    {"clear", answerClear, PageUse::inPage},
+    {"check", answerCheck, PageUse::inPage},
+    {"uncheck", answerUncheck, PageUse::inPage},
+    {"select_option", answerSelectOption, PageUse::inPage},
+    {"press_key", answerPressKey, PageUse::inPage},
+    {"drag", answerDrag, PageUse::inPage},
+    {"scroll", answerScroll, PageUse::inPage},
+    {"upload_file", answerUploadFile, PageUse::inPage},
     {"handle_dialog", answerHandleDialog, PageUse::none},
+    {"save_pdf", answerSavePdf, PageUse::inPage},
+    {"save_screenshot", answerSaveScreenshot, PageUse::inPage},
+    {"download_file", answerDownloadFile, PageUse::inPage},
 };
 
 } // namespace

@@ -8,17 +8,30 @@
 // Usage: node app_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY
 import { connect, stopApp } from "./harness.mjs";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
 const [tool, bundleIdentifier, fixtures] = process.argv.slice(2);
 
-// Serves the fixture folder on 127.0.0.1; "/no-such-page" answers 404.
+// Files that the server sends as downloads: the name it suggests, its type, its bytes.
+const downloads = {
+  "/download/report.txt": { suggested: "report.txt", type: "text/plain", body: "quarterly figures\n" },
+  "/download/hostile": { suggested: "../../x.sh", type: "application/x-sh", body: "#!/bin/sh\necho hi\n" },
+};
+
+// Serves the fixture folder on 127.0.0.1 and the downloads above; "/no-such-page" answers 404.
 async function startWebServer() {
   const server = http.createServer((request, response) => {
-    const name = path.basename(new URL(request.url, "http://localhost").pathname);
+    const pathname = new URL(request.url, "http://localhost").pathname;
+    const download = downloads[pathname];
+    if (download) {
+      response.writeHead(200, { "Content-Type": download.type, "Content-Disposition": `attachment; filename="${download.suggested}"` });
+      response.end(download.body);
+      return;
+    }
+    const name = path.basename(pathname);
     try {
       const body = readFileSync(path.join(fixtures, name));
       response.writeHead(200, { "Content-Type": name.endsWith(".html") ? "text/html; charset=utf-8" : "application/octet-stream" });
@@ -59,6 +72,105 @@ async function call(client, name, args) {
 
 const page = (fields) => ({ ok: true, page: fields });
 
+// The element IDs of an enhanced snapshot by accessible name, and their boxes.
+const idsByName = (answer) => Object.fromEntries((answer.elements ?? []).map((element) => [element.name, element.id]));
+const boxesByName = (answer) => Object.fromEntries((answer.elements ?? []).map((element) => [element.name, element.box]));
+const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+const script = (pageId, text) => ({ pageId, script: text });
+const element = (fields) => ({ ok: true, element: fields });
+
+// The input and file tools: a checkout form filled by element IDs and sent
+// with Enter, keys, pointer and wheel on an input lab page, downloads into the
+// download folder that the test gives the app (home/Incoming).
+function inputRows(web, home) {
+  const receipt = path.join(home, "receipt.txt");
+  const incoming = path.join(home, "Incoming");
+  return [
+    ["a checkout form in the background", "new_page", { url: web.address("checkout.html"), background: true }, page({ title: "Checkout", active: false }), "checkout"],
+    ["its controls", "take_enhanced_snapshot", (p) => ({ pageId: p.checkout }), { ok: true }, (answer) => ({ form: idsByName(answer) })],
+    ["text typed into a field found by its ID", "fill", (p) => ({ pageId: p.checkout, elementId: p.form["Full name"], value: "Ada Lovelace" }), (p) => element({ id: p.form["Full name"], role: "textbox", name: "Full name" })],
+    ["the page saw trusted typing, then change once", "evaluate_script", (p) => script(p.checkout, "const field = document.querySelector('[name=name]'); [field.value, field.dataset.typed, field.dataset.changes]"), { ok: true, result: ["Ada Lovelace", "trusted insertText;", "1"] }],
+    ["filled again, the old text replaced", "fill", (p) => ({ pageId: p.checkout, element_id: p.form["Full name"], value: "Ada King" }), { ok: true }],
+    ["or kept when not clearing", "fill", (p) => ({ pageId: p.checkout, elementId: p.form["Full name"], value: ", Countess", clear: false }), { ok: true }],
+    ["each fill typed, then changed", "evaluate_script", (p) => script(p.checkout, "const field = document.querySelector('[name=name]'); [field.value, field.dataset.changes]"), { ok: true, result: ["Ada King, Countess", "3"] }],
+    ["an email field", "fill", (p) => ({ pageId: p.checkout, elementId: p.form.Email, value: "ada@example.com" }), { ok: true, element: { name: "Email" } }],
+    ["an option chosen by its visible text", "select_option", (p) => ({ pageId: p.checkout, elementId: p.form.Country, values: ["New Zealand"] }), { ok: true, element: { role: "combobox" }, selected: [{ value: "nz", label: "New Zealand" }] }],
+    ["an unknown option, with those there are", "select_option", (p) => ({ pageId: p.checkout, elementId: p.form.Country, values: ["Mars"] }), { error: /has no option "Mars"; its options are "Choose…" \(""\), "Germany" \("de"\), "France" \("fr"\), "New Zealand" \("nz"\)$/ }],
+    ["one value only for a single choice", "select_option", (p) => ({ pageId: p.checkout, elementId: p.form.Country, values: ["de", "fr"] }), { error: /takes one option; give one value$/ }],
+    ["a checkbox checked by a click", "check", (p) => ({ pageId: p.checkout, elementId: p.form["Gift wrap"] }), { ok: true, element: { role: "checkbox", name: "Gift wrap" }, checked: true, changed: true }],
+    ["checked again: nothing to do", "check", (p) => ({ pageId: p.checkout, elementId: p.form["Gift wrap"] }), { ok: true, checked: true, changed: false }],
+    ["a radio button", "check", (p) => ({ pageId: p.checkout, elementId: p.form.Express }), { ok: true, element: { role: "radio" }, checked: true, changed: true }],
+    ["a radio button is not unchecked", "uncheck", (p) => ({ pageId: p.checkout, elementId: p.form.Express }), { error: /is a radio button: it is unchecked by checking another button of its group$/ }],
+    ["a file attached", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.form.Receipt, paths: [receipt] }), { ok: true, files: ["receipt.txt"] }],
+    ["a path that is not absolute", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.form.Receipt, paths: ["receipt.txt"] }), { error: "receipt.txt is not an absolute path; give the whole path, from /" }],
+    ["a file that is not there", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.form.Receipt, paths: ["/nonexistent/receipt.txt"] }), { error: "cannot upload /nonexistent/receipt.txt: No such file or directory" }],
+    ["several files for a single file input", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.form.Receipt, paths: [receipt, receipt] }), { error: /takes one file \(it is not marked multiple\); give one path$/ }],
+    ["not a file input", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.form.Email, paths: [receipt] }), { error: /is a textbox "Email", not a file input/ }],
+    ["the focus back in the name field", "focus", (p) => ({ pageId: p.checkout, elementId: p.form["Full name"] }), { ok: true, element: { name: "Full name" } }],
+    ["Enter sends the form", "press_key", (p) => ({ pageId: p.checkout, key: "Enter" }), { ok: true, navigated: true, page: { title: "Order placed", loading: false } }],
+    ["the order as the server got it", "get_page_content", (p) => ({ pageId: p.checkout }), { ok: true, content: /name: Ada King, Countess[^]*email: ada@example\.com[^]*country: nz[^]*gift: yes[^]*shipping: express[^]*receipt: receipt\.txt/ }],
+    ["the order as a PDF", "save_pdf", (p) => ({ pageId: p.checkout, path: "order.pdf" }), { ok: true, path: path.join(home, "order.pdf"), mimeType: "application/pdf" }],
+    ["and as a full-page screenshot", "save_screenshot", (p) => ({ pageId: p.checkout, path: "order.png", fullPage: true }), { ok: true, path: path.join(home, "order.png"), mimeType: "image/png" }],
+
+    ["an input lab", "new_page", { url: web.address("input-lab.html"), background: true }, page({ title: "Input lab" }), "lab"],
+    ["its controls and their boxes", "take_enhanced_snapshot", (p) => ({ pageId: p.lab }), { ok: true }, (answer) => ({ labIds: idsByName(answer), labBoxes: boxesByName(answer) })],
+    ["a click at a point names what it hit", "click_at", (p) => ({ pageId: p.lab, ...centre(p.labBoxes.Note) }), (p) => element({ id: p.labIds.Note, role: "textbox", name: "Note" })],
+    ["a point outside the view", "click_at", (p) => ({ pageId: p.lab, x: -5, y: 10 }), { error: /^the point \(-5, 10\) is outside the viewport/ }],
+    ["characters as keys", "press_key", (p) => ({ pageId: p.lab, key: "a" }), { ok: true, key: "a" }],
+    ["with Shift", "press_key", (p) => ({ pageId: p.lab, key: "Shift+b" }), { ok: true }],
+    ["the page saw trusted keys in a person's order", "evaluate_script", (p) => script(p.lab, "const note = document.getElementById('note'); [note.value, note.dataset.seen.trim()]"), { ok: true, result: ["aB", "keydown keypress input keyup keydown keydown keypress input keyup keyup"] }],
+    ["Meta+A selects all, as on a Mac", "press_key", (p) => ({ pageId: p.lab, key: "Meta+A" }), { ok: true }],
+    ["Meta+X cuts it", "press_key", (p) => ({ pageId: p.lab, key: "Meta+X" }), { ok: true }],
+    ["Tab moves the focus on", "press_key", (p) => ({ pageId: p.lab, key: "Tab" }), { ok: true }],
+    ["Meta+V pastes it there", "press_key", (p) => ({ pageId: p.lab, key: "Meta+V" }), { ok: true }],
+    ["Meta+Z takes the paste back", "press_key", (p) => ({ pageId: p.lab, key: "Meta+Z" }), { ok: true }],
+    ["Meta+Shift+Z does it again", "press_key", (p) => ({ pageId: p.lab, key: "Meta+Shift+Z" }), { ok: true }],
+    ["where the text went", "evaluate_script", (p) => script(p.lab, "[document.getElementById('note').value, document.getElementById('area').value, document.activeElement.id]"), { ok: true, result: ["", "aB", "area"] }],
+    ["an unknown key, with the forms there are", "press_key", (p) => ({ pageId: p.lab, key: "Control+Hyper" }), { error: /^unknown key "Hyper" in "Control\+Hyper"; press_key takes a key name \(Enter, Tab, /  }],
+    ["an editable element", "fill", (p) => ({ pageId: p.lab, elementId: p.labIds.Editor, value: "final text" }), { ok: true, element: { role: "textbox", name: "Editor" } }],
+    ["a date is set whole", "fill", (p) => ({ pageId: p.lab, elementId: p.labIds.Due, value: "2025-03-01" }), { ok: true, value: "2025-03-01" }],
+    ["a value that is no date", "fill", (p) => ({ pageId: p.lab, elementId: p.labIds.Due, value: "tomorrow" }), { error: /^"tomorrow" does not fit sub-\d+, which takes a date, YYYY-MM-DD$/ }],
+    ["a button takes no text", "fill", (p) => ({ pageId: p.lab, selector: "#hover-target", value: "x" }), { error: /^sub-\d+ is a button "Hover me", not a field that takes text; fill takes/ }],
+    ["cleared", "clear", (p) => ({ pageId: p.lab, elementId: p.labIds.Area }), { ok: true, element: { name: "Area" } }],
+    ["the text typed and cleared", "evaluate_script", (p) => script(p.lab, "[document.getElementById('editor').innerText, document.getElementById('area').value]"), { ok: true, result: ["final text", ""] }],
+    ["hovered: mouseenter fires", "hover", (p) => ({ pageId: p.lab, selector: "#hover-target" }), { ok: true, element: { role: "button", name: "Hover me" } }],
+    ["as for a person's pointer", "evaluate_script", (p) => script(p.lab, "document.getElementById('hover-target').textContent"), { ok: true, result: "Hovered" }],
+    ["a covered element is refused, naming the cover", "click", (p) => ({ pageId: p.lab, selector: "#under" }), { error: /^sub-\d+ is covered by div\.modal-backdrop$/ }],
+    ["so is a disabled one", "click", (p) => ({ pageId: p.lab, selector: "#disabled" }), { error: /^sub-\d+ is disabled$/ }],
+    ["a click that opens a dialog answers with it", "click", (p) => ({ pageId: p.lab, selector: "#alerting" }), { ok: true, element: { name: "Save" }, dialog: { type: "alert", message: "Saved" } }],
+    ["settled", "handle_dialog", (p) => ({ pageId: p.lab }), { ok: true, accepted: true }],
+    ["HTML drag and drop", "drag", (p) => ({ pageId: p.lab, selector: "#card", targetSelector: "#dropzone" }), { ok: true, element: { name: "Card" }, dragAndDrop: true }],
+    ["dropped with the data the page gave", "evaluate_script", (p) => script(p.lab, "document.getElementById('dropzone').textContent"), { ok: true, result: "dropped: card" }],
+    ["a drag that the page follows with the pointer", "drag", (p) => ({ pageId: p.lab, selector: "#handle", targetSelector: "#track" }), { ok: true, dragAndDrop: false }],
+    ["moved along its track", "evaluate_script", (p) => script(p.lab, "document.getElementById('handle').dataset.at"), { ok: true, result: "140px" }],
+    ["the page scrolled by the wheel", "scroll", (p) => ({ pageId: p.lab }), { ok: true, moved: true }],
+    ["back up", "scroll", (p) => ({ pageId: p.lab, direction: "up", amount: 100000 }), { ok: true, scrollX: 0, scrollY: 0, moved: true }],
+    ["not past the top", "scroll", (p) => ({ pageId: p.lab, direction: "up" }), { ok: true, scrollY: 0, moved: false }],
+    ["a list scrolled to its end", "scroll", (p) => ({ pageId: p.lab, selector: "#feed", amount: 400 }), { ok: true, element: { name: "Feed" }, scrollY: 250, moved: true }],
+    ["loads more, as the wheel's scrolling tells it", "evaluate_script", (p) => script(p.lab, "document.getElementById('feed').children.length"), { ok: true, result: 20 }],
+    ["a link that opens a page beside it", "click", (p) => ({ pageId: p.lab, selector: "#beside" }), { ok: true, element: { role: "link", name: "Open beside" }, newPage: { title: "Second page" } }],
+    ["a click on a link", "click", (p) => ({ pageId: p.lab, selector: "#onward" }), { ok: true, element: { name: "Onward" }, navigated: true, page: { title: "Second page" } }],
+    ["an ID of the page left behind", "click", (p) => ({ pageId: p.lab, elementId: p.labIds.Note }), { error: /belongs to an earlier document/ }],
+
+    ["a page of downloads", "new_page", { url: web.address("downloads.html"), background: true }, page({ title: "Downloads" }), "downloads"],
+    ["a file downloaded into the download folder", "download_file", (p) => ({ pageId: p.downloads, selector: "#report" }), { ok: true, element: { name: "The report" }, path: path.join(incoming, "report.txt"), bytes: 18, filename: "report.txt", url: web.address("download/report.txt"), mimeType: "text/plain" }],
+    // The browser itself turns "../../x.sh" into "_.._x.sh"; the app's own rules are tested in tests/app.
+    ["a hostile suggested name lands safely", "download_file", (p) => ({ pageId: p.downloads, selector: "#hostile" }), { ok: true, path: path.join(incoming, "_.._x.sh"), filename: "_.._x.sh" }],
+    ["the same name again never overwrites", "download_file", (p) => ({ pageId: p.downloads, selector: "#hostile" }), { ok: true, path: path.join(incoming, "_.._x (1).sh"), filename: "_.._x (1).sh" }],
+    ["a click that starts no download", "download_file", (p) => ({ pageId: p.downloads, selector: "#nothing" }), { error: /^clicking sub-\d+ started no download within 5 seconds$/, element: { name: "Does nothing" } }],
+  ];
+}
+
+// What the saving and downloading rows left on disk.
+function checkFiles(home) {
+  assert.equal(readFileSync(path.join(home, "order.pdf"), "latin1").slice(0, 5), "%PDF-");
+  assert.equal(readFileSync(path.join(home, "order.png"), "latin1").slice(1, 4), "PNG");
+  const incoming = path.join(home, "Incoming");
+  assert.deepEqual(readdirSync(incoming).sort(), ["_.._x (1).sh", "_.._x.sh", "report.txt"]);
+  assert.equal(readFileSync(path.join(incoming, "_.._x.sh"), "utf8"), downloads["/download/hostile"].body);
+  assert.equal(readFileSync(path.join(incoming, "report.txt"), "utf8"), downloads["/download/report.txt"].body);
+}
+
 // The reading tools on the agent form, opened in the background: element
 // IDs that stay the same from one snapshot to the next and that the search
 // shares, and the chief errors.
@@ -92,7 +204,7 @@ function readingRows(web) {
 // remembered so far), the answer expected (a subset), and the name under which
 // to remember the answer's page ID (or a function of the answer that gives
 // what to remember).
-function callTable(web) {
+function callTable(web, home) {
   const form = web.address("agent-form.html");
   return [
     ["the start page is the only page", "list_pages", {}, { ok: true, pages: [{ pageId: "page-1", windowId: "window-1", index: 0, title: "Corvane", active: true, hidden: false, incognito: false, loading: false }] }],
@@ -126,6 +238,7 @@ function callTable(web) {
     ["an incognito page", "new_page", { url: form, incognito: true }, page({ incognito: true, active: true }), "incognito"],
     ["keeps its cookies to itself", "evaluate_script", (p) => ({ pageId: p.incognito, script: "document.cookie = 'secret=1'; document.cookie" }), { ok: true, result: "secret=1" }],
     ["from the other pages of the site", "evaluate_script", (p) => ({ pageId: p.form, script: "document.cookie" }), { ok: true, result: "" }],
+    ...inputRows(web, home),
     ["invalid arguments are refused", "move_page", { pageId: "page-1", index: -1, extra: true }, { error: "invalid arguments for move_page: $.extra is not allowed; $.index is below 0" }],
     ["a tool the app does not carry out yet", "wait_for", { condition: "load", timeout: 1 }, { error: "unsupported tool: wait_for" }],
   ];
@@ -245,12 +358,17 @@ async function twoAgents(tool, home, web) {
 }
 
 const home = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-app-"));
+// The app's download folder is the one XDG's settings in the test's home name.
+process.env.XDG_CONFIG_HOME = path.join(home, ".config");
+mkdirSync(process.env.XDG_CONFIG_HOME);
+writeFileSync(path.join(process.env.XDG_CONFIG_HOME, "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Incoming"\n');
+writeFileSync(path.join(home, "receipt.txt"), "paid\n");
 const web = await startWebServer();
 const client = await connect(tool, home, home);
 let failures = 0;
 try {
   const remembered = {};
-  for (const [what, name, args, expected, remember] of callTable(web)) {
+  for (const [what, name, args, expected, remember] of callTable(web, home)) {
     const given = typeof args === "function" ? args(remembered) : args;
     const wanted = typeof expected === "function" ? expected(remembered) : expected;
     const answer = await call(client, name, given);
@@ -263,6 +381,7 @@ try {
     else if (remember)
       remembered[remember] = answer.page?.pageId;
   }
+  checkFiles(home);
   await agentSession(tool, home, web);
   await largeScreenshots(client, web);
   await twoAgents(tool, home, web);

@@ -1,0 +1,15 @@
+// The DOM domain: what only the browser may do to an element, such as giving
+// a file input its files.
+#pragma once
+
+#include "app/cdp/target.h"
+
+#include <string>
+#include <vector>
+
+namespace cdp {
+
+// The file input (a remote object) gets the files, and fires input and change.
+void setFileInputFiles(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::vector<std::string>& paths);
+
+} // namespace cdp

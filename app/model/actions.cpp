@@ -1,0 +1,111 @@
+#include "app/model/actions.h"
+
+#include "app/model/navigation.h"
+
+#include <algorithm>
+
+using platform::JSON;
+
+namespace {
+
+// A page opened with window.open() and no address stays blank: its first
+// load is not waited for longer than this.
+constexpr double newPageStartSeconds = 2;
+
+std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
+{
+    for (const PageRecord& page : browser.pages.all()) {
+        if (page.openerPageId == watch.pageId && !watch.pagesBefore.contains(page.pageId))
+            return page.pageId;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PageWatch watchPage(Browser& browser, const PageRecord& page)
+{
+    PageWatch watch {page.pageId};
+    std::optional<PageRecord> current = browser.pages.find(page.pageId);
+    if (current) {
+        watch.loadsStarted = current->loadsStarted;
+        watch.navigations = current->navigations;
+    }
+    for (const PageRecord& other : browser.pages.all())
+        watch.pagesBefore.insert(other.pageId);
+    return watch;
+}
+
+Consequences settle(Browser& browser, const PageWatch& watch, double reactionSeconds, cdp::Deadline loadDeadline)
+{
+    auto loadStarted = [&](const PageRecord& page) {
+        return page.loadsStarted != watch.loadsStarted || page.navigations != watch.navigations;
+    };
+    browser.changes.waitUntil([&] {
+        std::optional<PageRecord> page = browser.pages.find(watch.pageId);
+        return !page || loadStarted(*page) || browser.dialogs.openIn(watch.pageId) || newPageOf(browser, watch);
+    }, cdp::after(reactionSeconds));
+
+    Consequences result {watch.pageId};
+    std::optional<PageRecord> page = browser.pages.find(watch.pageId);
+    if (!page) {
+        result.closed = true;
+        return result;
+    }
+    if ((result.dialog = browser.dialogs.openIn(watch.pageId)))
+        return result;
+    if (loadStarted(*page)) {
+        LoadResult load = waitForLoad(browser, watch.pageId, loadDeadline);
+        result.loading = load.outcome == LoadOutcome::stillLoading;
+        result.closed = load.outcome == LoadOutcome::closed;
+        if (load.outcome == LoadOutcome::dialogOpened)
+            result.dialog = browser.dialogs.openIn(watch.pageId);
+        if (std::optional<PageRecord> after = browser.pages.find(watch.pageId))
+            result.navigated = after->navigations != watch.navigations;
+    }
+    if ((result.newPageId = newPageOf(browser, watch))) {
+        // A page opened by a link starts blank and then loads the link's address.
+        browser.changes.waitUntil([&] {
+            std::optional<PageRecord> opened = browser.pages.find(*result.newPageId);
+            return !opened || opened->loading || (opened->navigations > 0 && opened->url != "about:blank");
+        }, std::min(loadDeadline, cdp::after(newPageStartSeconds)));
+        waitForLoad(browser, *result.newPageId, loadDeadline);
+    }
+    return result;
+}
+
+void addConsequences(Browser& browser, JSON& answer, const Consequences& consequences)
+{
+    if (consequences.closed) {
+        answer["pageClosed"] = true;
+    } else if (consequences.navigated || consequences.loading) {
+        if (consequences.navigated)
+            answer["navigated"] = true;
+        try {
+            answer["page"] = pageJSON(pageObject(browser, consequences.pageId));
+        } catch (const BrowserError&) {
+            answer["pageClosed"] = true;
+        }
+    }
+    if (consequences.newPageId) {
+        try {
+            answer["newPage"] = pageJSON(pageObject(browser, *consequences.newPageId));
+        } catch (const BrowserError&) {
+            // It closed again at once.
+        }
+    }
+    if (consequences.dialog)
+        answer["dialog"] = dialogJSON(*consequences.dialog);
+}
+
+Consequences carryOut(Browser& browser, const PageRecord& page, const std::function<void()>& action, cdp::Deadline loadDeadline, double reactionSeconds)
+{
+    PageWatch watch = watchPage(browser, page);
+    try {
+        action();
+    } catch (const cdp::Error& error) {
+        if (error.failure != cdp::Failure::heldByDialog)
+            throw;
+    }
+    return settle(browser, watch, reactionSeconds, loadDeadline);
+}

@@ -1,0 +1,51 @@
+// What an agent's action in a page set off: a navigation (and its load), a
+// page it opened, a dialog. The app notes the page's counts just before the
+// action (watchPage) and, once the action's input has been carried out, waits
+// a moment for the browser's events of what followed (settle); a navigation
+// is then followed to its load, within the load budget.
+#pragma once
+
+#include "app/model/browser.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+struct PageWatch {
+    std::string pageId;
+    uint64_t loadsStarted = 0;
+    uint64_t navigations = 0;
+    std::set<std::string> pagesBefore;
+};
+
+PageWatch watchPage(Browser& browser, const PageRecord& page);
+
+struct Consequences {
+    std::string pageId;
+    bool navigated = false; // a new document, or a move within this one
+    bool loading = false;   // still loading when the budget ran out
+    bool closed = false;    // the page itself went away
+    std::optional<std::string> newPageId; // a page the action opened
+    std::optional<Dialog> dialog;
+};
+
+// How long the browser may take to tell of a navigation or a page that an
+// action has set off: its events follow the input's answer within moments.
+// A pointer's click or a key may well navigate, so it is waited for; typing
+// and setting values rarely do, so only what has already begun is followed.
+constexpr double pointerReactionSeconds = 0.08;
+constexpr double quietReactionSeconds = 0;
+
+// Waits for what the action set off, for up to reactionSeconds for it to
+// begin; loadDeadline bounds the wait for a load.
+Consequences settle(Browser& browser, const PageWatch& watch, double reactionSeconds, cdp::Deadline loadDeadline);
+
+// The answer's members for them: "navigated": true with the "page" (and
+// "loading": true when it still loads), "newPage", "dialog".
+void addConsequences(Browser& browser, platform::JSON& answer, const Consequences& consequences);
+
+// Watches the page, carries out the action (its input held up by a dialog
+// that it opened counts as done) and settles.
+Consequences carryOut(Browser& browser, const PageRecord& page, const std::function<void()>& action, cdp::Deadline loadDeadline, double reactionSeconds = pointerReactionSeconds);

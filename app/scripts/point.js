@@ -1,0 +1,25 @@
+// The element drawn topmost at a point of the top viewport (args.x, args.y),
+// through open shadow roots and same-origin frames, as answers name the
+// element acted on: {"element": {id, role, name} or null, "nextElementNumber"}.
+// A text or an icon inside a button stands for the button: the hit's nearest
+// ancestor that a person can act on is named, else the hit itself.
+
+function actionableAncestor(element) {
+  for (let node = element; isElement(node); node = node.parentElement || (node.getRootNode().host || null)) {
+    if (node.localName === 'body' || node.localName === 'html') break;
+    if (isInteractive(node, roleOf(node), false)) return node;
+  }
+  return element;
+}
+
+if (!(args.x >= 0 && args.y >= 0 && args.x < window.innerWidth && args.y < window.innerHeight)) {
+  return {error: 'the point (' + args.x + ', ' + args.y + ') is outside the viewport, which is ' + window.innerWidth + ' by ' + window.innerHeight + ' CSS pixels; take_enhanced_snapshot gives the boxes of the elements in view'};
+}
+const hit = deepElementFromPoint(args.x, args.y);
+let element = null;
+if (hit) {
+  const named = actionableAncestor(hit);
+  const role = roleOf(named);
+  element = {id: elementIdOf(named), role: role || 'generic', name: nameOf(named, role)};
+}
+return {element, nextElementNumber: elementRegistry(true).next};

@@ -1,0 +1,32 @@
+// What the input tools share: the element an agent names, the page scripts
+// they run, and the answer that names the element acted on and tells what
+// the action set off. Each tool takes its load deadline when the call
+// begins, so that waiting for the element and for what the action set off
+// share one budget.
+#pragma once
+
+#include "app/model/actionability.h"
+#include "app/model/actions.h"
+#include "app/tools/context.h"
+
+// elementId and selector (or the two names given) of the arguments.
+ElementTarget elementTarget(const platform::JSON& arguments, const char* idName = "elementId", const char* selectorName = "selector");
+
+// The element as its ID names it, once it is known.
+ElementTarget byId(const ElementState& state);
+
+// A page script's value, within a few seconds (runPageScript of model/elements.h).
+platform::JSON runStep(Browser& browser, const PageRecord& page, const PageScript& script);
+
+// {"ok":true,"element":{"id","role","name"}} and the members for what the action set off.
+platform::JSON actionAnswer(Browser& browser, const ElementState& element, const Consequences& consequences);
+platform::JSON actionAnswer(Browser& browser, const platform::JSON& elementSummary, const Consequences& consequences);
+
+// The page's session, with the page behaving as focused from now on (so that
+// key and focus events reach a page in the background as they would a
+// person's): told to the browser once per session.
+std::string focusedSessionOf(Browser& browser, const PageRecord& page);
+
+// Clicks the centre of the element as a person does, in a page that behaves
+// as focused; what the click set off, a load followed until the deadline.
+Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element, cdp::Deadline loadDeadline);
