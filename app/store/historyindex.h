@@ -27,16 +27,24 @@ struct HistoryIndex {
     std::int64_t dataVersion = 0; // the file's data_version the index matches
 
     std::vector<std::u32string> words; // the vocabulary, by word number
+    // Each word's first three letters, packed 21 bits each: most words are
+    // ruled out by these alone, without reaching for the word itself.
+    std::vector<std::uint64_t> wordHeads;
     std::unordered_map<std::u32string, std::uint32_t> wordNumbers;
 
     struct Page {
         std::int64_t id = 0;
         std::int64_t visitCount = 0;
         StoreTime lastVisited = 0;
-        std::vector<std::uint32_t> words; // word number << 2 | where on the page (WordPlace)
+        std::uint32_t firstCode = 0; // the page's words: codes[firstCode, firstCode + codeCount)
+        std::uint32_t codeCount = 0;
     };
     std::vector<Page> pages;
     std::unordered_map<std::int64_t, std::size_t> pagePositions; // page id → index in pages
+    // Every page's words side by side, so a search reads them in one sweep; a
+    // code is word number << 2 | where on the page the word is.
+    std::vector<std::uint32_t> codes;
+    std::size_t unusedCodes = 0; // left behind by pages that changed or went
 };
 
 // Adds the page, or replaces what the index holds for it.
