@@ -57,7 +57,8 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
         }
     }
     cdp::closeTarget(transportOf(browser), page.targetId);
-    browser.changes.waitUntil([&] { return !browser.pages.find(pageId); }, cdp::after(pageEventSeconds));
+    // Gone from its window too, which the event handler sees to after the page itself.
+    browser.changes.waitUntil([&] { return !browser.pages.find(pageId) && !browser.windows.placement(pageId); }, cdp::after(pageEventSeconds));
 }
 
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)
