@@ -1,8 +1,12 @@
 #include "app/tools/registry.h"
 
+#include "app/tools/bookmarks.h"
 #include "app/tools/dialogs.h"
 #include "app/tools/evaluate.h"
+#include "app/tools/groups.h"
+#include "app/tools/history.h"
 #include "app/tools/pages.h"
+#include "app/tools/windows.h"
 
 namespace {
 
@@ -17,6 +21,26 @@ constexpr ToolRow rows[] = {
     {"close_page", answerClosePage, PageUse::none},
     {"evaluate_script", answerEvaluateScript, PageUse::inPage},
     {"handle_dialog", answerHandleDialog, PageUse::none},
+    {"list_windows", answerListWindows, PageUse::none},
+    {"create_window", answerCreateWindow, PageUse::none},
+    {"create_hidden_window", answerCreateHiddenWindow, PageUse::none},
+    {"close_window", answerCloseWindow, PageUse::none},
+    {"activate_window", answerActivateWindow, PageUse::none},
+    {"list_tab_groups", answerListTabGroups, PageUse::none},
+    {"group_tabs", answerGroupTabs, PageUse::none},
+    {"update_tab_group", answerUpdateTabGroup, PageUse::none},
+    {"ungroup_tabs", answerUngroupTabs, PageUse::none},
+    {"close_tab_group", answerCloseTabGroup, PageUse::none},
+    {"get_bookmarks", answerGetBookmarks, PageUse::none},
+    {"create_bookmark", answerCreateBookmark, PageUse::none},
+    {"remove_bookmark", answerRemoveBookmark, PageUse::none},
+    {"update_bookmark", answerUpdateBookmark, PageUse::none},
+    {"move_bookmark", answerMoveBookmark, PageUse::none},
+    {"search_bookmarks", answerSearchBookmarks, PageUse::none},
+    {"search_history", answerSearchHistory, PageUse::none},
+    {"get_recent_history", answerGetRecentHistory, PageUse::none},
+    {"delete_history_url", answerDeleteHistoryURL, PageUse::none},
+    {"delete_history_range", answerDeleteHistoryRange, PageUse::none},
 };
 
 } // namespace
