@@ -65,8 +65,11 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
         }
     }
     cdp::closeTarget(transportOf(browser), page.targetId);
-    // Gone from its window too, which the event handler sees to after the page itself.
-    browser.changes.waitUntil([&] { return !browser.pages.find(pageId) && !browser.windows.placement(pageId); }, cdp::after(pageEventSeconds));
+    // Gone from its window too, which the event handler sees to after the page
+    // itself; or held by the page's beforeunload dialog.
+    browser.changes.waitUntil([&] {
+        return (!browser.pages.find(pageId) && !browser.windows.placement(pageId)) || browser.dialogs.openIn(pageId);
+    }, cdp::after(pageEventSeconds));
 }
 
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)

@@ -25,7 +25,8 @@ PageRecord openPage(Browser& browser, const NewPage& request);
 
 // Closes the page. The app always keeps a page that the person can see: when
 // no other shown page is left, a new one with the replacement address opens
-// first in the same window. Returns once the page has gone.
+// first in the same window. Returns once the page has gone, or has opened a
+// dialog (beforeunload) that holds its closing up.
 void closePage(Browser& browser, const std::string& pageId, const std::string& replacementAddress);
 
 // Makes the page its window's active page, shown, with the focus on its

@@ -119,5 +119,9 @@ JSON answerClosePage(AppContext& app, const JSON& arguments)
 {
     std::string pageId = *stringArgument(arguments, "pageId");
     closePage(app.browser, pageId, app.browser.startAddress);
-    return {{"ok", true}, {"pageId", pageId}};
+    JSON answer = {{"ok", true}, {"pageId", pageId}};
+    // The page asks whether to leave: it closes once the dialog is accepted.
+    if (std::optional<Dialog> dialog = app.browser.dialogs.openIn(pageId))
+        answer["dialog"] = dialogJSON(*dialog);
+    return answer;
 }

@@ -334,3 +334,16 @@ TEST(Dialogs, DialogsInAPageWhereATerminalCommandRunsAreAcceptedAtOnce)
     fake.openDialog("T1", "confirm", "Sure?");
     EXPECT_TRUE(fake.browser.dialogs.openIn("page-1")) << "with no terminal command running, it waits for handle_dialog";
 }
+
+TEST(Dialogs, APageThatAsksBeforeItUnloadsAnswersClosePageWithTheDialog)
+{
+    FakeBrowser fake;
+    fake.call("new_page");
+    fake.respondTo("Target.closeTarget", [&](const cdp::Command& command) {
+        fake.openDialog(command.params.value("targetId", ""), "beforeunload", "");
+        return JSON({{"success", true}});
+    });
+    EXPECT_EQ(fake.call("close_page", {{"pageId", "page-2"}}),
+        JSON({{"ok", true}, {"pageId", "page-2"}, {"dialog", {{"type", "beforeunload"}, {"message", ""}, {"defaultPrompt", ""}}}}));
+    EXPECT_EQ(fake.call("handle_dialog", {{"pageId", "page-2"}}).value("accepted", false), true);
+}
