@@ -43,7 +43,7 @@ struct Browser {
     Dialogs dialogs {changes};
     Groups groups {changes};
     StoreAccess store; // bookmarks and history, opened by the app when it starts
-    Visits visits {store};
+    Visits visits {store, transport};
 
     std::mutex startMutex; // guards the two below
     bool ready = false;

@@ -86,6 +86,8 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         browser.pages.setLoading(page->pageId, true);
     } else if (method == "Page.frameStoppedLoading" && mainFrame) {
         browser.pages.setLoading(page->pageId, false);
+        if (!page->incognito)
+            browser.visits.loaded(page->pageId, sessionId);
     } else if (method == "Page.frameNavigated") {
         JSON frame = params.value("frame", JSON::object());
         if (text(frame, "id") == page->targetId) {
@@ -141,9 +143,12 @@ void handleEvent(Browser& browser, const JSON& event)
         } else if (method == "Target.targetInfoChanged") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
             browser.pages.describe(target.targetId, target.url, target.title);
+            // The browser tells a page's new address here too, even when the
+            // page's own events missed it (a navigation that commits before
+            // the page's events are on).
             std::optional<PageRecord> page = browser.pages.findByTarget(target.targetId);
-            if (page && !page->incognito)
-                browser.visits.titled(page->pageId, target.url, target.title);
+            if (page && !page->incognito && isHistoryAddress(target.url, browser.startAddress))
+                browser.visits.addressShown(page->pageId, target.url);
         } else if (method == "Target.targetDestroyed") {
             pageClosed(browser, text(params, "targetId"));
         } else if (method.starts_with("Page.")) {

@@ -1,6 +1,7 @@
 #include "app/model/visits.h"
 
 #include "app/applog.h"
+#include "app/cdp/page.h"
 #include "app/store/history.h"
 
 bool isHistoryAddress(const std::string& url, const std::string& startAddress)
@@ -14,16 +15,9 @@ bool isHistoryAddress(const std::string& url, const std::string& startAddress)
     return false;
 }
 
-bool isOwnTitle(const std::string& url, const std::string& title)
-{
-    if (title.empty() || title == url)
-        return false;
-    size_t schemeEnd = url.find("://");
-    return schemeEnd == std::string::npos || url.substr(schemeEnd + 3) != title;
-}
-
-Visits::Visits(StoreAccess& store)
+Visits::Visits(StoreAccess& store, std::atomic<cdp::Transport*>& transport)
     : store(store)
+    , transport(transport)
 {
 }
 
@@ -49,18 +43,33 @@ void Visits::queue(Write write)
 void Visits::navigated(const std::string& pageId, const std::string& url)
 {
     std::lock_guard lock(mutex);
-    pages[pageId] = {url, {}};
-    queue({url, {}, true, currentStoreTime()});
+    Shown& page = pages[pageId];
+    if (page.countedByAddress && page.url == url) {
+        page.countedByAddress = false; // the event of a visit already counted
+        return;
+    }
+    page = {url, false, {}};
+    queue({Kind::visit, pageId, url, {}, currentStoreTime()});
 }
 
-void Visits::titled(const std::string& pageId, const std::string& url, const std::string& title)
+void Visits::addressShown(const std::string& pageId, const std::string& url)
+{
+    std::lock_guard lock(mutex);
+    Shown& page = pages[pageId];
+    if (page.url == url)
+        return;
+    page = {url, true, {}};
+    queue({Kind::visit, pageId, url, {}, currentStoreTime()});
+}
+
+void Visits::loaded(const std::string& pageId, const std::string& sessionId)
 {
     std::lock_guard lock(mutex);
     auto page = pages.find(pageId);
-    if (page == pages.end() || page->second.url != url || page->second.title == title || !isOwnTitle(url, title))
+    // Only a page with a visit has an entry to title; without a store no one asks.
+    if (page == pages.end() || !store.current())
         return;
-    page->second.title = title;
-    queue({url, title, false, 0});
+    queue({Kind::title, pageId, page->second.url, sessionId, 0});
 }
 
 void Visits::closed(const std::string& pageId)
@@ -75,6 +84,47 @@ void Visits::flush()
     changed.wait(lock, [&] { return (writes.empty() && !writing) || !writer.joinable(); });
 }
 
+void Visits::writeTitle(Store& opened, const Write& write)
+{
+    cdp::Transport* browser = transport.load();
+    if (!browser)
+        return;
+    cdp::NavigationHistory history;
+    try {
+        history = cdp::navigationHistory(*browser, write.sessionId);
+    } catch (const cdp::Error&) {
+        return; // the page has gone, or a dialog holds it: its title waits for the next load
+    }
+    if (history.currentIndex < 0 || static_cast<size_t>(history.currentIndex) >= history.entries.size())
+        return;
+    const cdp::HistoryEntry& entry = history.entries[static_cast<size_t>(history.currentIndex)];
+    {
+        std::lock_guard lock(mutex);
+        auto page = pages.find(write.pageId);
+        if (entry.title.empty() || entry.url != write.url || page == pages.end() || page->second.url != write.url || page->second.title == entry.title)
+            return;
+        page->second.title = entry.title;
+    }
+    platform::JSON answer = setTitle(opened, write.url, entry.title);
+    if (answer.contains("error"))
+        logMessage("could not keep the title of " + write.url + ": " + answer["error"].get<std::string>());
+}
+
+void Visits::record(const Write& write)
+{
+    // Without a store (it could not be opened) nothing is kept.
+    std::shared_ptr<Store> opened = store.current();
+    if (!opened)
+        return;
+    if (write.kind == Kind::title) {
+        writeTitle(*opened, write);
+        return;
+    }
+    platform::JSON answer = recordVisit(*opened, write.url, write.time);
+    if (answer.contains("error"))
+        logMessage("could not record the visit to " + write.url + ": " + answer["error"].get<std::string>());
+}
+
 void Visits::writeInTurn()
 {
     std::unique_lock lock(mutex);
@@ -86,12 +136,7 @@ void Visits::writeInTurn()
         writes.pop_front();
         writing = true;
         lock.unlock();
-        // Without a store (it could not be opened) the visit is not kept.
-        if (std::shared_ptr<Store> opened = store.current()) {
-            platform::JSON answer = write.isVisit ? recordVisit(*opened, write.url, write.time) : setTitle(*opened, write.url, write.title);
-            if (answer.contains("error"))
-                logMessage("could not record the visit to " + write.url + ": " + answer["error"].get<std::string>());
-        }
+        record(write);
         lock.lock();
         writing = false;
         changed.notify_all();

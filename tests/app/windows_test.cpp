@@ -212,22 +212,41 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
     FakeBrowser fake;
     fake.browser.store.open((folder.path / "bookmarks-history.sqlite").string());
     std::string target = fake.browser.pages.find("page-1")->targetId;
+    std::string session = fake.targets[target].sessionId;
+    // The browser keeps the document's own title with the page's current entry.
+    std::string shown;
+    fake.respondTo("Page.getNavigationHistory", [&](const cdp::Command&) {
+        return JSON {{"currentIndex", 0}, {"entries", {{{"id", 1}, {"url", shown}, {"title", fake.titles[shown]}}}}};
+    });
     fake.titles["https://example.org/a"] = "It's \"A\"; DROP TABLE pages; --";
-    fake.titles["https://example.org/b"] = "example.org/b"; // no title of its own: the browser shows the address
+    // Each step waits for the app's writes, which ask the fake browser for titles.
+    auto load = [&](const std::string& owner, const std::string& url) {
+        shown = url;
+        fake.load(owner, url);
+        fake.browser.visits.flush();
+    };
+    auto emit = [&](const std::string& method, const JSON& params, const std::string& sessionId = {}) {
+        fake.emit(method, params, sessionId);
+        fake.browser.visits.flush();
+    };
 
-    fake.load(target, "https://example.org/a");
-    fake.load(target, "https://example.org/b");
-    fake.load(target, "https://example.org/a");
-    fake.emit("Page.navigatedWithinDocument", {{"frameId", target}, {"url", "https://example.org/a#notes"}}, fake.targets[target].sessionId);
+    load(target, "https://example.org/a");
+    load(target, "https://example.org/b");
+    load(target, "https://example.org/a");
+    emit("Page.navigatedWithinDocument", {{"frameId", target}, {"url", "https://example.org/a#notes"}}, session);
+    // A navigation whose own event is missed is counted from the address the
+    // browser shows, once, however late its event comes.
+    emit("Target.targetInfoChanged", {{"targetInfo", {{"targetId", target}, {"type", "page"}, {"url", "https://example.org/c"}, {"title", "example.org/c"}}}});
+    emit("Page.frameNavigated", {{"frame", {{"id", target}, {"url", "https://example.org/c"}}}}, session);
     // Not visits: an error page, the start page, a blank page, a frame inside the page.
-    fake.emit("Page.frameNavigated", {{"frame", {{"id", target}, {"url", "chrome-error://chromewebdata/"}, {"unreachableUrl", "https://gone.example/"}}}}, fake.targets[target].sessionId);
-    fake.load(target, fake.browser.startAddress);
-    fake.load(target, "about:blank");
-    fake.emit("Page.frameNavigated", {{"frame", {{"id", "F9"}, {"parentId", target}, {"url", "https://ads.example/"}}}}, fake.targets[target].sessionId);
+    emit("Page.frameNavigated", {{"frame", {{"id", target}, {"url", "chrome-error://chromewebdata/"}, {"unreachableUrl", "https://gone.example/"}}}}, session);
+    load(target, fake.browser.startAddress);
+    load(target, "about:blank");
+    emit("Page.frameNavigated", {{"frame", {{"id", "F9"}, {"parentId", target}, {"url", "https://ads.example/"}}}}, session);
     // Nor anything an incognito page does.
     fake.browser.pages.addIncognitoContext("C-private");
     std::string secret = fake.openTarget("about:blank", {}, "C-private");
-    fake.load(secret, "https://example.org/private");
+    load(secret, "https://example.org/private");
 
     JSON entries = fake.call("get_recent_history")["entries"];
     std::vector<std::tuple<std::string, std::string, int>> seen;
@@ -238,5 +257,6 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
                         {"https://example.org/a", "It's \"A\"; DROP TABLE pages; --", 2},
                         {"https://example.org/a#notes", "", 1},
                         {"https://example.org/b", "", 1},
+                        {"https://example.org/c", "", 1},
                     }));
 }

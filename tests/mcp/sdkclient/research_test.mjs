@@ -102,7 +102,7 @@ async function organiseResearch(site) {
 
     // Found again as a person would type it: words out of order, a prefix, a typo.
     const found = (await call(client, "search_history", { query: "qubits topolgical" })).entries;
-    assert.equal(found[0]?.url, address("/topological"));
+    assert.equal(found[0]?.url, address("/topological"), JSON.stringify(await call(client, "get_recent_history")));
     assert.equal(found[0].title, articles["/topological"]);
 
     await client.close();
