@@ -2,6 +2,9 @@
 
 #include "app/store/store.h"
 
+#include <cmath>
+#include <cstdint>
+
 std::optional<std::string> optionalText(const platform::JSON& arguments, const char* name)
 {
     if (!arguments.is_object())
@@ -33,5 +36,10 @@ std::int64_t limitArgument(const platform::JSON& arguments, std::int64_t fallbac
         return value->get<std::int64_t>();
     if (value->is_number_unsigned())
         return INT64_MAX;
+    if (value->is_number_float()) { // 5.0 is a whole number too
+        double number = value->get<double>();
+        if (number >= 1 && number == std::floor(number))
+            return number < 9e18 ? static_cast<std::int64_t>(number) : INT64_MAX;
+    }
     throw StoreToolError("limit must be a whole number of 1 or more");
 }

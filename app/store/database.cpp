@@ -128,18 +128,6 @@ void WriteTransaction::commit()
     open = false;
 }
 
-ReadTransaction::ReadTransaction(sqlite3* connection)
-    : connection(connection)
-{
-    if (int code = sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr); code != SQLITE_OK)
-        throwSQLiteError(connection, code, "reading the database");
-}
-
-ReadTransaction::~ReadTransaction()
-{
-    sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr);
-}
-
 std::int64_t lastInsertedRow(sqlite3* connection)
 {
     return sqlite3_last_insert_rowid(connection);

@@ -67,18 +67,5 @@ private:
     bool open = true;
 };
 
-// A read transaction, so that the statements of one answer see one state of
-// the file even while another connection writes.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(sqlite3* connection);
-    ~ReadTransaction();
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    sqlite3* connection;
-};
-
 std::int64_t lastInsertedRow(sqlite3* connection);
 std::int64_t changedRows(sqlite3* connection);

@@ -30,6 +30,12 @@ const HistoryIndex& currentIndex(Store& store)
     store.historyIndex.reset();
     auto index = std::make_unique<HistoryIndex>();
     index->dataVersion = version;
+    Statement count(store.connection, "SELECT count(*) FROM pages");
+    count.step();
+    auto pageCount = static_cast<size_t>(count.integer(0));
+    index->pages.reserve(pageCount);
+    index->pagePositions.reserve(pageCount);
+    index->codes.reserve(pageCount * 16);
     Statement query(store.connection, "SELECT id, url, title, visitCount, lastVisited FROM pages");
     while (query.step())
         indexPage(*index, { query.integer(0), query.text(1), query.text(2), query.integer(3), query.integer(4) });

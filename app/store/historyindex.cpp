@@ -22,12 +22,15 @@ std::uint64_t wordHead(std::u32string_view word)
     return head;
 }
 
-std::uint32_t wordNumber(HistoryIndex& index, std::u32string&& word)
+// The key is looked up through a string the caller keeps between words, so
+// a word already known costs no allocation.
+std::uint32_t wordNumber(HistoryIndex& index, std::u32string_view word, std::u32string& key)
 {
-    auto [found, added] = index.wordNumbers.try_emplace(word, static_cast<std::uint32_t>(index.words.size()));
+    key.assign(word);
+    auto [found, added] = index.wordNumbers.try_emplace(key, static_cast<std::uint32_t>(index.words.size()));
     if (added) {
         index.wordHeads.push_back(wordHead(word));
-        index.words.push_back(std::move(word));
+        index.words.emplace_back(word);
     }
     return found->second;
 }
@@ -83,10 +86,11 @@ void noteUnused(HistoryIndex& index, size_t count)
 
 void addWords(HistoryIndex& index, std::vector<std::uint32_t>& codes, std::string_view text, WordPlace place)
 {
-    for (std::u32string& word : searchWords(text)) {
+    std::u32string key;
+    forEachSearchWord(text, [&](std::u32string_view word) {
         if (word.size() <= longestIndexedWord)
-            codes.push_back(wordNumber(index, std::move(word)) << 2 | place);
-    }
+            codes.push_back(wordNumber(index, word, key) << 2 | place);
+    });
 }
 
 std::vector<std::uint32_t> pageWords(HistoryIndex& index, const IndexedPage& page)

@@ -90,10 +90,9 @@ std::string foldedForSearch(std::string_view text)
     return mapped(text, UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK | UTF8PROC_IGNORE);
 }
 
-std::vector<std::u32string> searchWords(std::string_view text)
+void forEachSearchWord(std::string_view text, const std::function<void(std::u32string_view)>& visit)
 {
     std::string folded = foldedForSearch(text);
-    std::vector<std::u32string> words;
     std::u32string word;
     auto* cursor = reinterpret_cast<const utf8proc_uint8_t*>(folded.data());
     utf8proc_ssize_t remaining = static_cast<utf8proc_ssize_t>(folded.size());
@@ -109,12 +108,18 @@ std::vector<std::u32string> searchWords(std::string_view text)
         if (isWordScalar(static_cast<char32_t>(scalar))) {
             word += static_cast<char32_t>(scalar);
         } else if (!word.empty()) {
-            words.push_back(std::move(word));
+            visit(word);
             word.clear();
         }
     }
     if (!word.empty())
-        words.push_back(std::move(word));
+        visit(word);
+}
+
+std::vector<std::u32string> searchWords(std::string_view text)
+{
+    std::vector<std::u32string> words;
+    forEachSearchWord(text, [&](std::u32string_view word) { words.emplace_back(word); });
     return words;
 }
 

@@ -4,6 +4,7 @@
 // way people type: a prefix counts, and so does one slip of the finger.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ std::string foldedForSearch(std::string_view text);
 
 // The folded text's words, in order.
 std::vector<std::u32string> searchWords(std::string_view text);
+
+// The same words one at a time, each valid only during its call: for
+// indexing many texts without making a string of every word.
+void forEachSearchWord(std::string_view text, const std::function<void(std::u32string_view)>& visit);
 
 // The key under which a folder title is unique: folded for case and Unicode
 // normalisation (but not accents) and trimmed, so "Research" and " research"

@@ -118,6 +118,8 @@ void configure(sqlite3* connection)
 // folds the -wal file into it, and the -wal file stays to be moved aside.
 void closeUntouched(sqlite3* connection)
 {
+    if (!connection)
+        return;
     sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     int persist = 1;
     sqlite3_file_control(connection, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
@@ -141,6 +143,19 @@ std::string compactTimeStamp()
     return stamp + "Z";
 }
 
+// rename() that fails with EEXIST rather than replace a file. Where the file
+// system cannot rename that way, a new link and the old one's removal do it.
+int moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (link(from.c_str(), to.c_str()) != 0)
+        return -1;
+    return unlink(from.c_str());
+}
+
 // Moves the file and its -wal and -shm files to new names beside it, never
 // replacing anything there; the -wal file keeps its pairing, so the moved
 // file opens with its last changes. Returns the main file's new path, or ""
@@ -157,12 +172,12 @@ std::string moveAside(const std::string& path)
         bool movedAny = false;
         for (const char* suffix : { "", "-wal", "-shm" }) {
             std::string from = path + suffix, to = target + suffix;
-            if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            if (moveWithoutReplacing(from, to) == 0) {
                 movedAny = true;
             } else if (errno == EEXIST && !movedAny) {
                 break; // taken meanwhile: try the next name
             } else if (errno != ENOENT) {
-                throw StoreError("could not move the damaged database " + from + " aside: renameat2: " + std::strerror(errno),
+                throw StoreError("could not move the damaged database " + from + " aside to " + to + ": " + std::strerror(errno),
                     StoreError::Kind::failed);
             }
         }

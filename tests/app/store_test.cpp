@@ -308,6 +308,8 @@ TEST(StoreHistory, FuzzySearchAsPeopleType)
                                        {"lastVisited", "2026-03-09T11:00:00.000Z"},
                                        {"visitCount", 5}}})));
     EXPECT_EQ(urls(call(store, "search_history", {{"query", "e"}, {"limit", 2}})).size(), 2u);
+    EXPECT_EQ(urls(call(store, "search_history", {{"query", "e"}, {"limit", 3.0}})).size(), 3u);
+    EXPECT_EQ(call(store, "get_recent_history", {{"limit", 0}}), (JSON {{"error", "limit must be a whole number of 1 or more"}}));
 
     JSON recent = call(store, "get_recent_history", {{"limit", 3}});
     EXPECT_EQ(urls(recent), (std::vector<std::string> {"https://news.ycombinator.com/", "https://example.org/solar", "https://github.com/corvane/corvctl"}));
