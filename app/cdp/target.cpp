@@ -17,8 +17,13 @@ std::string text(const JSON& object, const char* name)
 TargetInfo targetInfoFrom(const JSON& params)
 {
     JSON info = params.value("targetInfo", JSON::object());
-    return {text(info, "targetId"), text(info, "type"), text(info, "url"), text(info, "title"),
+    TargetInfo target {text(info, "targetId"), text(info, "type"), text(info, "url"), text(info, "title"),
         text(info, "openerId"), text(info, "browserContextId"), text(info, "subtype")};
+    // A page without a title gets its address, or the address's end, as the
+    // tab's title ("about:blank", "page.html#part"); the document has none.
+    if (!target.title.empty() && target.url.ends_with(target.title))
+        target.title.clear();
+    return target;
 }
 
 void discoverTargets(Transport& transport)

@@ -15,7 +15,7 @@ struct TargetInfo {
     std::string targetId;
     std::string type; // "page" for a tab
     std::string url;
-    std::string title;
+    std::string title; // the document's title, empty when it has none
     std::string openerId;
     std::string browserContextId;
     std::string subtype; // "prerender" for a page the browser loads ahead

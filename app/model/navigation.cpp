@@ -4,6 +4,7 @@
 #include "app/model/evaluation.h"
 #include "app/model/pagescripts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -113,7 +114,7 @@ std::string searchAddressFor(const std::string& searchAddress, const std::string
     return address;
 }
 
-void navigate(Browser& browser, const PageRecord& page, const std::string& address)
+void navigate(Browser& browser, const PageRecord& page, const std::string& address, cdp::Deadline deadline)
 {
     std::string session = sessionOf(browser, page.pageId);
     // Loading from now on, so that a wait that comes next never takes the
@@ -121,7 +122,7 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
     browser.pages.setLoading(page.pageId, true);
     cdp::Navigation navigation;
     try {
-        navigation = cdp::navigate(transportOf(browser), session, address, cdp::after(navigationAnswerSeconds));
+        navigation = cdp::navigate(transportOf(browser), session, address, std::min(deadline, cdp::after(navigationAnswerSeconds)));
     } catch (const cdp::Error& error) {
         if (error.failure == cdp::Failure::timedOut || error.failure == cdp::Failure::heldByDialog)
             return; // a slow server, or a dialog that the caller will see: the page goes on loading

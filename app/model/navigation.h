@@ -21,9 +21,10 @@ std::string fileAddress(const std::string& path);
 std::string searchAddressFor(const std::string& searchAddress, const std::string& query);
 
 // Starts loading the address in the page; throws BrowserError when the
-// browser refuses it or it cannot be loaded. Returns once the page has
-// started to load (or after a few seconds when the server is slow to answer).
-void navigate(Browser& browser, const PageRecord& page, const std::string& address);
+// browser refuses it or it cannot be loaded. Returns once the server has
+// answered and the page has started to load the answer, or at the deadline
+// (at the latest a few seconds on) while a slow server keeps it loading.
+void navigate(Browser& browser, const PageRecord& page, const std::string& address, cdp::Deadline deadline = cdp::Clock::time_point::max());
 
 // Goes the steps back (negative) or forward in the page's history and waits
 // until the page has left for that entry (not for its load); false when there

@@ -22,7 +22,8 @@ PageRecord Pages::appear(const cdp::TargetInfo& target)
         page.pageId = "page-" + std::to_string(++lastNumber);
         page.targetId = target.targetId;
         page.browserContextId = target.browserContextId;
-        page.url = target.url;
+        // A new tab's first document is about:blank, before its address says so.
+        page.url = target.url.empty() ? "about:blank" : target.url;
         page.title = target.title;
         page.incognito = incognitoContexts.contains(target.browserContextId);
         if (PageRecord* opener = target.openerId.empty() ? nullptr : byTarget(target.openerId)) {

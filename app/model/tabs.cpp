@@ -59,7 +59,10 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
         std::optional<Placement> placement = browser.windows.placement(pageId);
         PageRecord replacement = openPage(browser, {placement ? placement->windowId : windowOrFocused(browser, std::nullopt)});
         try {
-            navigate(browser, replacement, replacementAddress);
+            if (replacementAddress != replacement.url) {
+                navigate(browser, replacement, replacementAddress);
+                waitForLoad(browser, replacement.pageId, cdp::after(pageEventSeconds));
+            }
         } catch (const BrowserError& error) {
             logMessage(std::string("the page that replaces the last one did not load: ") + error.what());
         }

@@ -6,6 +6,7 @@
 #include "catalog/schemavalidation.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <utility>
 
 using platform::JSON;
@@ -79,10 +80,14 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
         return {{"error", "unsupported tool: " + tool}};
 
     Browser& browser = app.browser;
+    cdp::Deadline arrived = cdp::Clock::now();
     if (!waitUntilReady(browser, app.budgets.ready)) {
         std::string failure = startFailureOf(browser);
         return {{"error", failure.empty() ? "the browser is not ready yet; try again in a moment" : "the browser could not start: " + failure}};
     }
+    // A call that waited for the browser to come up has that much less time to load a page.
+    AppContext call = app;
+    call.budgets.load = std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count());
     std::optional<std::string> pageId = stringArgument(arguments, "pageId");
     try {
         if (row->pageUse == PageUse::inPage) {
@@ -90,7 +95,7 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
             if (std::optional<Dialog> dialog = browser.dialogs.openIn(page.pageId))
                 return dialogAnswer(page.pageId, *dialog);
         }
-        return row->handler(app, arguments);
+        return row->handler(call, arguments);
     } catch (const BrowserError& error) {
         return {{"error", error.what()}};
     } catch (const cdp::Error& error) {

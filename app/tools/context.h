@@ -8,7 +8,7 @@
 
 // Every answer must reach corvctl well inside its 30 seconds.
 struct Budgets {
-    double ready = 10;  // for the browser to come up
+    double ready = 12;  // for the browser to come up, inside the terminal's 15 seconds
     double load = 25;   // a page still loading after this answers "loading": true
     double script = 10; // an agent's script still running after this fails
 };

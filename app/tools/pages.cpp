@@ -8,6 +8,8 @@
 #include "app/model/tabs.h"
 #include "app/tools/answers.h"
 
+#include <algorithm>
+
 using platform::JSON;
 
 namespace {
@@ -25,26 +27,29 @@ JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResu
     return answer;
 }
 
-JSON loadAndAnswer(AppContext& app, const PageRecord& page, const std::optional<std::string>& url)
+// The deadline of a load is set when the call comes, so that the whole call
+// ends inside the budget.
+JSON loadAndAnswer(AppContext& app, const PageRecord& page, const std::optional<std::string>& url, cdp::Deadline deadline)
 {
     if (url) {
         std::string address = addressFromUserInput(*url);
         if (address.empty())
             throw BrowserError("the url is empty; give an address such as example.com");
-        navigate(app.browser, page, address);
+        navigate(app.browser, page, address, deadline);
     }
-    return loadedPageAnswer(app, page.pageId, waitForLoad(app.browser, page.pageId, cdp::after(app.budgets.load)));
+    return loadedPageAnswer(app, page.pageId, waitForLoad(app.browser, page.pageId, deadline));
 }
 
 JSON openAndAnswer(AppContext& app, const JSON& arguments, bool hidden)
 {
+    cdp::Deadline deadline = cdp::after(app.budgets.load);
     NewPage request;
     request.windowId = windowOrFocused(app.browser, stringArgument(arguments, "windowId"));
     request.background = booleanArgument(arguments, "background").value_or(false);
     request.hidden = hidden;
     request.incognito = booleanArgument(arguments, "incognito").value_or(false);
     PageRecord page = openPage(app.browser, request);
-    return loadAndAnswer(app, page, stringArgument(arguments, "url"));
+    return loadAndAnswer(app, page, stringArgument(arguments, "url"), deadline);
 }
 
 } // namespace
@@ -68,13 +73,14 @@ JSON answerListPages(AppContext& app, const JSON&)
 
 JSON answerNavigatePage(AppContext& app, const JSON& arguments)
 {
+    cdp::Deadline deadline = cdp::after(app.budgets.load);
     PageRecord page = pageOrFocused(app.browser, stringArgument(arguments, "pageId"));
     std::optional<std::string> url = stringArgument(arguments, "url");
     std::optional<std::string> action = stringArgument(arguments, "action");
     if (url && action)
         throw BrowserError("give either url or action, not both");
     if (url)
-        return loadAndAnswer(app, page, url);
+        return loadAndAnswer(app, page, url, deadline);
     if (!action)
         throw BrowserError("navigate_page needs a url, or an action: back, forward, reload or stop");
     if (*action == "stop") {
@@ -85,10 +91,10 @@ JSON answerNavigatePage(AppContext& app, const JSON& arguments)
         reload(app.browser, page);
     } else {
         bool back = *action == "back";
-        if (!goThroughHistory(app.browser, page, back ? -1 : 1, cdp::after(historyMoveSeconds)))
+        if (!goThroughHistory(app.browser, page, back ? -1 : 1, std::min(deadline, cdp::after(historyMoveSeconds))))
             throw BrowserError("page " + page.pageId + " has no " + (back ? "earlier" : "later") + " page in its history");
     }
-    return loadAndAnswer(app, page, std::nullopt);
+    return loadAndAnswer(app, page, std::nullopt, deadline);
 }
 
 JSON answerNewPage(AppContext& app, const JSON& arguments)
