@@ -3,11 +3,14 @@
 // titled, two of them bookmarked into a folder, a page found again through a
 // fuzzy history search with a typo, and all of it still there after the app
 // restarts. A second part starts the app on a damaged database file: pages
-// keep working and the bookmark and history tools say why.
+// keep working and the bookmark and history tools say why. A third runs the
+// app with a window on a virtual screen (Xvfb): windows made, a hidden one
+// kept from the focus until it is activated.
 // Usage: node research_test.mjs CORVCTL BUNDLE_IDENTIFIER
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
@@ -34,9 +37,9 @@ function supportDirectory(home) {
   return path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane");
 }
 
-async function connect(home) {
+async function connect(home, environment = {}) {
   const client = new Client({ name: "corvctl-research-test", version: "1.0.0" });
-  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home }, cwd: home, stderr: "inherit" });
+  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home, ...environment }, cwd: home, stderr: "inherit" });
   await client.connect(transport);
   return client;
 }
@@ -151,6 +154,50 @@ async function damagedDatabase(site) {
   }
 }
 
+// A virtual screen of the test's own; its display number, once it is up.
+async function startVirtualScreen() {
+  const screen = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    screen.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n"))
+        resolve(`:${text.trim()}`);
+    });
+    screen.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return { display, stop: () => screen.kill() };
+}
+
+async function windowMode(site) {
+  const home = mkdtempSync(path.join(tmpdir(), "corvctl-window-"));
+  const support = supportDirectory(home);
+  mkdirSync(support, { recursive: true });
+  writeFileSync(path.join(support, "settings.json"), JSON.stringify({ windowMode: "window" }));
+  const screen = await startVirtualScreen();
+  const client = await connect(home, { DISPLAY: screen.display });
+  const visibility = async (pageId) => (await call(client, "evaluate_script", { pageId, script: "document.visibilityState" })).result;
+  try {
+    const shown = await call(client, "create_window", { url: `${site}/surface-codes` });
+    assert.equal(shown.window.active, true);
+    assert.equal(await visibility(shown.page.pageId), "visible");
+    const hidden = await call(client, "create_hidden_window", { url: `${site}/topological` });
+    assert.deepEqual([hidden.window.hidden, hidden.window.active, hidden.page.hidden], [true, false, true]);
+    // Its browser window is made minimised; a bare virtual screen has no window
+    // manager to carry that out, so what the page sees is not asked here.
+    const windows = (await call(client, "list_windows")).windows;
+    assert.deepEqual(windows.map((window) => window.active), [false, true, false]);
+    const activated = await call(client, "activate_window", { windowId: hidden.window.windowId });
+    assert.deepEqual([activated.window.hidden, activated.window.active], [false, true]);
+    assert.equal(await visibility(hidden.page.pageId), "visible");
+  } finally {
+    await client.close();
+    await stopApp(home);
+    screen.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
 const server = await serve();
 const site = `http://127.0.0.1:${server.address().port}`;
 try {
@@ -158,6 +205,12 @@ try {
   console.log("research organised, and found again after a restart");
   await damagedDatabase(site);
   console.log("a damaged database: pages work, the tools say why");
+  if (spawnSync("Xvfb", ["-help"]).error) {
+    console.log("window mode skipped: no Xvfb (scripts/setup installs it)");
+  } else {
+    await windowMode(site);
+    console.log("with a window: windows made, a hidden one kept from the focus until activated");
+  }
 } finally {
   server.close();
 }
