@@ -91,6 +91,8 @@ std::string startPageAddress(const char* argument0)
     return std::filesystem::exists(startPage, error) ? fileAddress(startPage.string()) : "about:blank";
 }
 
+constexpr const char* storeFileName = "bookmarks-history.sqlite";
+
 constexpr size_t requestWorkers = 16;
 constexpr size_t longestRequestQueue = 1024;
 
@@ -187,6 +189,7 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
     }
     stopBrowser(process, browserExitSeconds);
     running.workers.stop();
+    running.browser.visits.flush(); // the last visits are kept
     logMessage("Corvane has stopped");
     std::fflush(nullptr);
     std::_Exit(status);
@@ -253,6 +256,8 @@ int main(int argc, char** argv)
     running.browser.startAddress = startPageAddress(argc > 0 ? argv[0] : "");
     running.browser.downloads.setFolders(link.supportDirectory + "/Downloads in progress", userDownloadFolder(platform::homeDirectory()));
     static AppContext context {running.browser, link.supportDirectory};
+    // Bookmarks and history; a damaged file is moved aside and pages work without it.
+    running.browser.store.open(link.supportDirectory + "/" + storeFileName);
 
     BrowserOptions browserOptions;
     browserOptions.executable = findBrowserExecutable();

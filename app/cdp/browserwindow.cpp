@@ -4,12 +4,36 @@ using platform::JSON;
 
 namespace cdp {
 
+namespace {
+
+JSON windowForTarget(Transport& transport, const std::string& targetId)
+{
+    return transport.call({"Browser.getWindowForTarget", {{"targetId", targetId}}}, after(commandSeconds));
+}
+
+void setWindowState(Transport& transport, const JSON& windowId, const std::string& state)
+{
+    transport.call({"Browser.setWindowBounds", {{"windowId", windowId}, {"bounds", {{"windowState", state}}}}}, after(commandSeconds));
+}
+
+} // namespace
+
+std::optional<WindowBounds> windowBoundsOf(Transport& transport, const std::string& targetId)
+{
+    JSON bounds = windowForTarget(transport, targetId).value("bounds", JSON::object());
+    auto number = [&](const char* name) { return bounds.contains(name) && bounds[name].is_number_integer(); };
+    if (!number("left") || !number("top") || !number("width") || !number("height"))
+        return std::nullopt;
+    return WindowBounds {bounds["left"].get<int>(), bounds["top"].get<int>(), bounds["width"].get<int>(), bounds["height"].get<int>(),
+        bounds.value("windowState", "normal")};
+}
+
 void restoreWindowOf(Transport& transport, const std::string& targetId)
 {
-    JSON window = transport.call({"Browser.getWindowForTarget", {{"targetId", targetId}}}, after(commandSeconds));
+    JSON window = windowForTarget(transport, targetId);
     JSON bounds = window.value("bounds", JSON::object());
     if (bounds.value("windowState", "") == "minimized")
-        transport.call({"Browser.setWindowBounds", {{"windowId", window["windowId"]}, {"bounds", {{"windowState", "normal"}}}}}, after(commandSeconds));
+        setWindowState(transport, window["windowId"], "normal");
 }
 
 void allowDownloads(Transport& transport, const std::string& folder, const std::string& browserContextId)

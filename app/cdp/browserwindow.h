@@ -1,11 +1,26 @@
-// The Browser domain: the browser's windows, downloads, and closing the browser.
+// The Browser domain: the browser's windows (where they are on screen, and
+// whether they are minimised), downloads, and closing the browser.
 #pragma once
 
 #include "app/cdp/target.h"
 
+#include <optional>
 #include <string>
 
 namespace cdp {
+
+struct WindowBounds {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string state; // "normal", "minimized", "maximized" or "fullscreen"
+    bool operator==(const WindowBounds&) const = default;
+};
+
+// The bounds of the browser's window that holds the target; nothing when the
+// browser does not say (a target without a window).
+std::optional<WindowBounds> windowBoundsOf(Transport& transport, const std::string& targetId);
 
 // Restores the window of the target when it is minimised.
 void restoreWindowOf(Transport& transport, const std::string& targetId);

@@ -31,7 +31,7 @@ NavigationHistory navigationHistory(Transport& transport, const std::string& ses
     NavigationHistory result;
     result.currentIndex = history.value("currentIndex", 0);
     for (const JSON& entry : history.value("entries", JSON::array()))
-        result.entries.push_back({entry.value("id", 0), entry.value("url", "")});
+        result.entries.push_back({entry.value("id", 0), entry.value("url", ""), entry.value("title", "")});
     return result;
 }
 

@@ -26,6 +26,7 @@ void stopLoading(Transport& transport, const std::string& sessionId);
 struct HistoryEntry {
     int id = 0;
     std::string url;
+    std::string title; // the document's own title; empty when it has none
 };
 
 struct NavigationHistory {

@@ -135,6 +135,7 @@ Page pageObject(Browser& browser, const std::string& pageId)
     page.hidden = record.hidden;
     page.incognito = record.incognito;
     page.loading = record.loading;
+    page.groupId = browser.groups.groupOf(pageId);
     if (placement) {
         page.windowId = placement->windowId;
         page.index = placement->index;

@@ -1,6 +1,7 @@
 // The browser as the app sees it: the transport to Chromium and the model
 // objects that the browser's events keep current (pages, windows, dialogs,
-// downloads).
+// downloads), the app's own tab groups, and the bookmarks and history
+// database, which the events fill with visits.
 // Each model object owns its lock; everything here asks them through their
 // functions and never holds one while it talks to the browser.
 //
@@ -12,8 +13,11 @@
 #include "app/model/changes.h"
 #include "app/model/dialogs.h"
 #include "app/model/downloads.h"
+#include "app/model/groups.h"
 #include "app/model/page.h"
 #include "app/model/pages.h"
+#include "app/model/storeaccess.h"
+#include "app/model/visits.h"
 #include "app/model/windows.h"
 
 #include <atomic>
@@ -39,6 +43,9 @@ struct Browser {
     Windows windows {changes};
     Dialogs dialogs {changes};
     Downloads downloads {changes};
+    Groups groups {changes};
+    StoreAccess store; // bookmarks and history, opened by the app when it starts
+    Visits visits {store, transport};
 
     std::mutex startMutex; // guards the two below
     bool ready = false;

@@ -1,5 +1,6 @@
-// The browser's events, turned into the model's state. Runs on the
-// transport's reader thread: it may post commands but never wait for one.
+// The browser's events, turned into the model's state, and the visits that
+// go into history. Runs on the transport's reader thread: it may post
+// commands but never wait for one.
 #include "app/model/browser.h"
 
 #include "app/applog.h"
@@ -61,6 +62,7 @@ void pageClosed(Browser& browser, const std::string& targetId)
     }
     std::optional<Placement> placement = browser.windows.placement(closed->pageId);
     browser.windows.removePage(closed->pageId, hidden);
+    browser.groups.ungroup({closed->pageId});
     // A window goes with its last page, as on screen; the app keeps its last window.
     if (placement && browser.windows.all().size() > 1) {
         std::optional<WindowRecord> window = browser.windows.find(placement->windowId);
@@ -68,6 +70,7 @@ void pageClosed(Browser& browser, const std::string& targetId)
             browser.windows.remove(window->windowId);
     }
     browser.dialogs.closed(closed->pageId);
+    browser.visits.closed(closed->pageId);
     if (closed->lastOfIncognitoContext)
         cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
 }
@@ -84,16 +87,25 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         browser.pages.countLoadStart(page->pageId);
     } else if (method == "Page.frameStoppedLoading" && mainFrame) {
         browser.pages.setLoading(page->pageId, false);
+        if (!page->incognito)
+            browser.visits.loaded(page->pageId, sessionId);
     } else if (method == "Page.frameNavigated") {
         JSON frame = params.value("frame", JSON::object());
         if (text(frame, "id") == page->targetId) {
+            std::string url = text(frame, "url") + text(frame, "urlFragment");
             browser.pages.forgetWorlds(page->pageId);
-            browser.pages.setAddress(page->pageId, text(frame, "url") + text(frame, "urlFragment"));
+            browser.pages.setAddress(page->pageId, url);
             browser.pages.countNavigation(page->pageId);
+            // An error page stands in for an address that did not load: no visit.
+            if (!page->incognito && text(frame, "unreachableUrl").empty() && isHistoryAddress(url, browser.startAddress))
+                browser.visits.navigated(page->pageId, url);
         }
     } else if (method == "Page.navigatedWithinDocument" && mainFrame) {
-        browser.pages.setAddress(page->pageId, text(params, "url"));
+        std::string url = text(params, "url");
+        browser.pages.setAddress(page->pageId, url);
         browser.pages.countNavigation(page->pageId);
+        if (!page->incognito && url != page->url && isHistoryAddress(url, browser.startAddress))
+            browser.visits.navigated(page->pageId, url);
     } else if (method == "Page.javascriptDialogOpening") {
         cdp::Transport& transport = *browser.transport.load();
         if (browser.dialogs.acceptsAtOnce(page->pageId)) {
@@ -134,6 +146,12 @@ void handleEvent(Browser& browser, const JSON& event)
         } else if (method == "Target.targetInfoChanged") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
             browser.pages.describe(target.targetId, target.url, target.title);
+            // The browser tells a page's new address here too, even when the
+            // page's own events missed it (a navigation that commits before
+            // the page's events are on).
+            std::optional<PageRecord> page = browser.pages.findByTarget(target.targetId);
+            if (page && !page->incognito && isHistoryAddress(target.url, browser.startAddress))
+                browser.visits.addressShown(page->pageId, target.url);
         } else if (method == "Target.targetDestroyed") {
             pageClosed(browser, text(params, "targetId"));
         } else if (method.starts_with("Page.")) {

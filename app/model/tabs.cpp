@@ -6,6 +6,8 @@
 #include "app/cdp/target.h"
 #include "app/model/navigation.h"
 
+#include <set>
+
 namespace {
 
 constexpr double pageEventSeconds = 10;
@@ -15,14 +17,18 @@ constexpr double pageEventSeconds = 10;
 PageRecord openPage(Browser& browser, const NewPage& request)
 {
     cdp::Transport& transport = transportOf(browser);
+    std::optional<WindowRecord> window = browser.windows.find(request.windowId);
+    if (!window)
+        throw BrowserError("there is no window " + request.windowId + "; list_windows names the open windows");
+    bool hidden = request.hidden || window->hidden;
     cdp::NewTarget target;
-    target.background = request.background || request.hidden;
+    target.background = request.background || hidden;
     // With a window on screen, a hidden page waits in a minimised window of its
     // own. Headless, every page gets a window of its own: the browser draws
     // only the selected tab of a window, and a page that is not drawn never
     // finishes a scroll or a screenshot.
-    target.newWindow = request.hidden || browser.headless;
-    target.minimized = request.hidden && !browser.headless;
+    target.newWindow = request.newWindow || hidden || browser.headless;
+    target.minimized = hidden && !browser.headless;
     if (request.incognito) {
         target.browserContextId = cdp::createBrowserContext(transport);
         browser.pages.addIncognitoContext(target.browserContextId);
@@ -37,10 +43,12 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     }, cdp::after(pageEventSeconds));
     if (!page || page->sessionId.empty())
         throw BrowserError("the browser did not open the new page in time");
-    if (request.hidden)
+    if (hidden)
         browser.pages.setHidden(page->pageId, true);
     browser.windows.place(page->pageId, request.windowId);
-    if (!request.background && !request.hidden)
+    if (!request.background && !request.hidden && window->hidden)
+        browser.windows.activatePage(page->pageId);
+    else if (!request.background && !hidden)
         activatePage(browser, page->pageId, false);
     return pageById(browser, page->pageId);
 }
@@ -98,4 +106,33 @@ size_t movePage(Browser& browser, const std::string& pageId, size_t index)
     if (!placed)
         throw BrowserError("page " + pageId + " is in no window");
     return *placed;
+}
+
+void movePageToWindow(Browser& browser, const std::string& pageId, const std::string& windowId)
+{
+    PageRecord page = pageById(browser, pageId);
+    std::optional<WindowRecord> target = browser.windows.find(windowId);
+    if (!target)
+        throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
+    std::optional<Placement> placement = browser.windows.placement(pageId);
+    if (placement && placement->windowId == windowId)
+        return;
+    if (placement) {
+        std::set<std::string> hidden;
+        for (const PageRecord& other : browser.pages.all()) {
+            if (other.hidden)
+                hidden.insert(other.pageId);
+        }
+        browser.windows.removePage(pageId, hidden);
+    }
+    if (target->hidden)
+        browser.pages.setHidden(pageId, true);
+    browser.windows.place(pageId, windowId);
+    if (target->activePageId.empty() && (target->hidden || !page.hidden))
+        browser.windows.activatePage(pageId);
+    if (placement && browser.windows.all().size() > 1) {
+        std::optional<WindowRecord> left = browser.windows.find(placement->windowId);
+        if (left && left->pageIds.empty())
+            browser.windows.remove(left->windowId);
+    }
 }

@@ -13,11 +13,14 @@ struct NewPage {
     bool background = false; // leave the focused page focused
     bool hidden = false;     // never shown to the person until shown
     bool incognito = false;  // in a fresh in-memory browser context of its own
+    bool newWindow = false;  // the first page of a new window: in a browser window of its own
 };
 
 // A new blank page, attached and placed; load an address with navigate().
 // Unless it is in the background or hidden, it becomes its window's active
-// page and its window gets the focus.
+// page and its window gets the focus. A page in a hidden window is hidden
+// too; it becomes the window's active page all the same, but the window
+// stays hidden and gets no focus.
 PageRecord openPage(Browser& browser, const NewPage& request);
 
 // Closes the page. The app always keeps a page that the person can see: when
@@ -32,3 +35,9 @@ void activatePage(Browser& browser, const std::string& pageId, bool bringForward
 
 // Moves the page within its window; its new index.
 size_t movePage(Browser& browser, const std::string& pageId, size_t index);
+
+// Moves the page to the end of another window, as the person drags a tab
+// there: its old window picks another active page, and goes when left empty
+// (unless it is the app's last). A page that goes into a hidden window is
+// hidden with it.
+void movePageToWindow(Browser& browser, const std::string& pageId, const std::string& windowId);

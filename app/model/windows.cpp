@@ -70,7 +70,8 @@ void Windows::removePage(const std::string& pageId, const std::set<std::string>&
         window->pageIds.erase(position);
         if (window->activePageId == pageId) {
             window->activePageId.clear();
-            auto shown = [&](size_t at) { return !hiddenPageIds.contains(window->pageIds[at]); };
+            // In a hidden window every page is hidden, and any of them will do.
+            auto shown = [&](size_t at) { return window->hidden || !hiddenPageIds.contains(window->pageIds[at]); };
             for (size_t at = index; at < window->pageIds.size() && window->activePageId.empty(); ++at) {
                 if (shown(at))
                     window->activePageId = window->pageIds[at];

@@ -40,7 +40,8 @@ public:
     void place(const std::string& pageId, const std::string& windowId);
     // Takes the page out of its window. When it was the window's active page,
     // its right neighbour becomes active, else its left one, never one of the
-    // hidden pages. A window left empty stays, for the caller to decide on.
+    // hidden pages (unless the window itself is hidden). A window left empty
+    // stays, for the caller to decide on.
     void removePage(const std::string& pageId, const std::set<std::string>& hiddenPageIds);
     // Moves the page to the index in its window (past the end: last); its new index.
     std::optional<size_t> movePage(const std::string& pageId, size_t index);

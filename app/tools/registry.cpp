@@ -1,13 +1,17 @@
 #include "app/tools/registry.h"
 
+#include "app/tools/bookmarks.h"
 #include "app/tools/capture.h"
 #include "app/tools/dialogs.h"
 #include "app/tools/evaluate.h"
 #include "app/tools/files.h"
 #include "app/tools/forms.h"
+#include "app/tools/groups.h"
+#include "app/tools/history.h"
 #include "app/tools/input.h"
 #include "app/tools/pages.h"
 #include "app/tools/reading.h"
+#include "app/tools/windows.h"
 
 namespace {
 
@@ -45,6 +49,26 @@ constexpr ToolRow rows[] = {
     {"save_pdf", answerSavePdf, PageUse::inPage},
     {"save_screenshot", answerSaveScreenshot, PageUse::inPage},
     {"download_file", answerDownloadFile, PageUse::inPage},
+    {"list_windows", answerListWindows, PageUse::none},
+    {"create_window", answerCreateWindow, PageUse::none},
+    {"create_hidden_window", answerCreateHiddenWindow, PageUse::none},
+    {"close_window", answerCloseWindow, PageUse::none},
+    {"activate_window", answerActivateWindow, PageUse::none},
+    {"list_tab_groups", answerListTabGroups, PageUse::none},
+    {"group_tabs", answerGroupTabs, PageUse::none},
+    {"update_tab_group", answerUpdateTabGroup, PageUse::none},
+    {"ungroup_tabs", answerUngroupTabs, PageUse::none},
+    {"close_tab_group", answerCloseTabGroup, PageUse::none},
+    {"get_bookmarks", answerGetBookmarks, PageUse::none},
+    {"create_bookmark", answerCreateBookmark, PageUse::none},
+    {"remove_bookmark", answerRemoveBookmark, PageUse::none},
+    {"update_bookmark", answerUpdateBookmark, PageUse::none},
+    {"move_bookmark", answerMoveBookmark, PageUse::none},
+    {"search_bookmarks", answerSearchBookmarks, PageUse::none},
+    {"search_history", answerSearchHistory, PageUse::none},
+    {"get_recent_history", answerGetRecentHistory, PageUse::none},
+    {"delete_history_url", answerDeleteHistoryURL, PageUse::none},
+    {"delete_history_range", answerDeleteHistoryRange, PageUse::none},
 };
 
 } // namespace

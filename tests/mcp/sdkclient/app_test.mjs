@@ -202,8 +202,9 @@ function readingRows(web) {
 
 // Each row: what it shows, the tool, its arguments (or a function of what is
 // remembered so far), the answer expected (a subset), and the name under which
-// to remember the answer's page ID (or a function of the answer that gives
-// what to remember).
+// to remember the answer's page ID (or names for members of the answer:
+// { name: "window.windowId" }, or a function of the answer that gives what to
+// remember).
 function callTable(web, home) {
   const form = web.address("agent-form.html");
   return [
@@ -328,6 +329,60 @@ async function agentSession(tool, home, web) {
   }
 }
 
+// Windows, tab groups, bookmarks and history, after the rows above: the
+// pages they opened are in history (the incognito one's visit is not).
+function browsingTable(web) {
+  const first = web.address("first-page.html");
+  const second = web.address("second-page.html");
+  const form = web.address("agent-form.html");
+  const odd = web.address("quotes-and-sql-title.html");
+  const oddTitle = `Bobby "Tables"'); DROP TABLE pages; --`;
+  const anHourAgo = new Date(Date.now() - 3600 * 1000).toISOString();
+  return [
+    ["the first window", "list_windows", {}, { ok: true, windows: [{ windowId: "window-1", active: true, hidden: false, activePageId: /^page-\d+$/, bounds: {} }] }],
+    ["a window with a page", "create_window", { url: first }, { ok: true, window: { active: true, hidden: false, bounds: {} }, page: { title: "First page", active: true, index: 0 } }, { window: "window.windowId", windowPage: "page.pageId" }],
+    ["listed beside the first, with the focus", "list_windows", {}, (p) => ({ ok: true, windows: [{ windowId: "window-1", active: false }, { windowId: p.window, active: true, pageIds: [p.windowPage], activePageId: p.windowPage }] })],
+    ["a hidden window", "create_hidden_window", { url: second }, { ok: true, window: { hidden: true, active: false }, page: { title: "Second page", hidden: true } }, { hiddenWindow: "window.windowId", hiddenPage: "page.pageId" }],
+    ["takes no focus", "get_active_page", {}, (p) => page({ pageId: p.windowPage })],
+    ["the first window activated", "activate_window", { windowId: "window-1" }, { ok: true, window: { windowId: "window-1", active: true } }],
+    ["the hidden one shown", "activate_window", (p) => ({ windowId: p.hiddenWindow }), (p) => ({ ok: true, window: { windowId: p.hiddenWindow, hidden: false, active: true, pageIds: [p.hiddenPage] } })],
+    ["closed with its pages", "close_window", (p) => ({ windowId: p.hiddenWindow }), (p) => ({ ok: true, windowId: p.hiddenWindow, closedPageIds: [p.hiddenPage] })],
+    ["a closed window is gone", "activate_window", (p) => ({ windowId: p.hiddenWindow }), { error: /^there is no window window-\d+; list_windows names the open windows$/ }],
+
+    ["pages grouped: one moves over from its window, which goes", "group_tabs", (p) => ({ pageIds: [p.form, p.windowPage], title: "Research", color: "#007aff" }), (p) => ({ ok: true, group: { windowId: "window-1", title: "Research", color: "#007AFF", pageIds: [p.form, p.windowPage] } }), { group: "group.groupId" }],
+    ["one window left", "list_windows", {}, { ok: true, windows: [{ windowId: "window-1" }] }],
+    ["a grouped page says so", "show_page", (p) => ({ pageId: p.form }), (p) => page({ pageId: p.form, windowId: "window-1", groupId: p.group })],
+    ["recoloured", "update_tab_group", (p) => ({ groupId: p.group, color: "#ff9500" }), { ok: true, group: { title: "Research", color: "#FF9500" } }],
+    ["a color is #RRGGBB", "update_tab_group", (p) => ({ groupId: p.group, color: "orange" }), { error: 'color "orange" is not a hex color; give "#RRGGBB", such as "#007AFF"' }],
+    ["listed", "list_tab_groups", { windowId: "window-1" }, (p) => ({ ok: true, groups: [{ groupId: p.group, pageIds: [p.form, p.windowPage] }] })],
+    ["a page ungrouped", "ungroup_tabs", (p) => ({ pageIds: [p.windowPage] }), (p) => ({ ok: true, pageIds: [p.windowPage] })],
+    ["the group closed with its page", "close_tab_group", (p) => ({ groupId: p.group }), (p) => ({ ok: true, groupId: p.group, closedPageIds: [p.form] })],
+    ["no group left", "list_tab_groups", {}, { ok: true, groups: [] }],
+
+    ["a folder", "create_bookmark", { title: "Reading" }, { ok: true, bookmark: { type: "folder", title: "Reading", folder: "", created: /^\d{4}-\d\d-\d\dT[\d:.]+Z$/ } }, { reading: "bookmark.id" }],
+    ["a bookmark into a folder made for it", "create_bookmark", { title: "First page", url: first, folder: "Later" }, { ok: true, bookmark: { type: "bookmark", title: "First page", url: first, folder: "Later" } }, { firstMark: "bookmark.id" }],
+    ["quotes and SQL kept as text", "create_bookmark", { title: oddTitle, url: odd, folder: "reading" }, { ok: true, bookmark: { title: oddTitle, folder: "Reading" } }],
+    ["found by host and title, any case", "search_bookmarks", { query: "127.0.0.1 FIRST" }, { ok: true, bookmarks: [{ title: "First page" }] }],
+    ["moved", "move_bookmark", (p) => ({ id: p.firstMark, folder: "Reading" }), { ok: true, bookmark: { title: "First page", folder: "Reading" } }],
+    ["a folder does not go into itself", "move_bookmark", (p) => ({ id: p.reading, folder: "Reading" }), { error: /^a folder cannot go into itself/ }],
+    ["updated", "update_bookmark", (p) => ({ id: p.firstMark, title: "First page, read" }), { ok: true, bookmark: { title: "First page, read", url: first, folder: "Reading" } }],
+    ["in tree order, folders first at each level", "get_bookmarks", {}, { ok: true, bookmarks: [{ title: "Reading", type: "folder" }, { title: oddTitle, folder: "Reading" }, { title: "First page, read", folder: "Reading" }, { title: "Later", type: "folder" }] }],
+    ["a folder removed with what it holds", "remove_bookmark", (p) => ({ id: p.reading }), { ok: true, removed: 3 }],
+
+    ["a visit by navigation", "navigate_page", (p) => ({ pageId: p.windowPage, url: odd }), page({ title: oddTitle })],
+    ["recorded with its title as text", "get_recent_history", { limit: 1 }, { ok: true, entries: [{ url: odd, title: oddTitle, visitCount: 1, lastVisited: /Z$/ }] }],
+    ["found with a typo, words in any order", "search_history", { query: "pgae secnod" }, { ok: true, entries: [{ url: second, title: "Second page" }] }],
+    ["incognito visits are not history", "search_history", { query: "agent form" }, { ok: true, entries: [{ url: form, visitCount: 1 }] }],
+    ["deleted by address", "delete_history_url", { url: second }, { ok: true, deleted: 3 }],
+    ["gone", "search_history", { query: "second page" }, { ok: true, entries: [] }],
+    ["a range needs a bound", "delete_history_range", {}, { error: "give start, end or both: deleting all history takes an explicit range" }],
+    ["a malformed bound is named", "delete_history_range", { start: "yesterday" }, { error: /^start "yesterday" / }],
+    ["start after end", "delete_history_range", { start: "2026-12-02", end: "2026-12-01" }, { error: 'start "2026-12-02" is after end "2026-12-01"' }],
+    ["deleted by range", "delete_history_range", { start: anHourAgo }, { ok: true }],
+    ["nothing left", "get_recent_history", {}, { ok: true, entries: [] }],
+  ];
+}
+
 // Two agents at once, each in a hidden page of its own, leave each other and
 // the person's focused page alone.
 async function twoAgents(tool, home, web) {
@@ -368,7 +423,7 @@ const client = await connect(tool, home, home);
 let failures = 0;
 try {
   const remembered = {};
-  for (const [what, name, args, expected, remember] of callTable(web, home)) {
+  for (const [what, name, args, expected, remember] of [...callTable(web, home), ...browsingTable(web)]) {
     const given = typeof args === "function" ? args(remembered) : args;
     const wanted = typeof expected === "function" ? expected(remembered) : expected;
     const answer = await call(client, name, given);
@@ -378,8 +433,10 @@ try {
     }
     if (typeof remember === "function")
       Object.assign(remembered, remember(answer));
-    else if (remember)
+    else if (typeof remember === "string")
       remembered[remember] = answer.page?.pageId;
+    for (const [key, member] of Object.entries(typeof remember === "object" ? remember : {}))
+      remembered[key] = member.split(".").reduce((value, name) => value?.[name], answer);
   }
   checkFiles(home);
   await agentSession(tool, home, web);

@@ -1,0 +1,61 @@
+#include "app/model/storeaccess.h"
+
+#include "app/applog.h"
+
+std::shared_ptr<Store> StoreAccess::openedStore()
+{
+    if (store || path.empty())
+        return store;
+    try {
+        store = std::make_shared<Store>(path);
+        failure.clear();
+    } catch (const StoreError& error) {
+        failure = error.what();
+        if (error.kind == StoreError::Kind::damaged && !error.movedAsideTo.empty()) {
+            logMessage(failure);
+            notice = failure;
+            // The damaged file is out of the way: a fresh one takes its place.
+            try {
+                store = std::make_shared<Store>(path);
+                failure.clear();
+            } catch (const StoreError& again) {
+                failure = again.what();
+            }
+        }
+    }
+    return store;
+}
+
+void StoreAccess::open(const std::string& path)
+{
+    std::lock_guard lock(mutex);
+    this->path = path;
+    store.reset();
+    if (!openedStore())
+        logMessage("bookmarks and history are unavailable: " + failure);
+}
+
+platform::JSON StoreAccess::call(const std::function<platform::JSON(Store&)>& run)
+{
+    std::shared_ptr<Store> opened;
+    {
+        std::lock_guard lock(mutex);
+        if (path.empty())
+            return {{"error", "bookmarks and history are not available: the app has no database"}};
+        opened = openedStore();
+        if (!opened)
+            return {{"error", "bookmarks and history are unavailable: " + failure + "; pages keep working"}};
+        if (!notice.empty()) {
+            std::string told = notice;
+            notice.clear();
+            return {{"error", told + "; call again to use the fresh one"}};
+        }
+    }
+    return run(*opened);
+}
+
+std::shared_ptr<Store> StoreAccess::current()
+{
+    std::lock_guard lock(mutex);
+    return store;
+}

@@ -1,0 +1,198 @@
+// The tab group tools. Groups are the app's own (model/groups.h); grouping
+// pages also arranges them as a person's browser does: pages from another
+// window move to the group's window, and the group's pages sit side by side
+// in its tab order. Every argument is checked before anything changes.
+#include "app/tools/groups.h"
+
+#include "app/model/tabs.h"
+#include "app/tools/answers.h"
+
+#include <algorithm>
+#include <limits>
+
+using platform::JSON;
+
+namespace {
+
+std::vector<std::string> pageIdList(const JSON& arguments)
+{
+    std::vector<std::string> pageIds;
+    for (const JSON& pageId : arguments.value("pageIds", JSON::array())) {
+        std::string id = pageId.get<std::string>();
+        if (std::find(pageIds.begin(), pageIds.end(), id) == pageIds.end())
+            pageIds.push_back(id);
+    }
+    return pageIds;
+}
+
+// The pages, each of which must be open.
+std::vector<std::string> openPages(Browser& browser, const JSON& arguments, const char* forWhat)
+{
+    std::vector<std::string> pageIds = pageIdList(arguments);
+    if (pageIds.empty())
+        throw BrowserError(std::string("pageIds is empty; name the pages ") + forWhat + " (list_pages names them)");
+    for (const std::string& pageId : pageIds)
+        pageById(browser, pageId);
+    return pageIds;
+}
+
+std::optional<std::string> colorArgument(const JSON& arguments)
+{
+    std::optional<std::string> text = stringArgument(arguments, "color");
+    if (!text)
+        return std::nullopt;
+    std::optional<std::string> color = normalizedColor(*text);
+    if (!color)
+        throw BrowserError("color \"" + *text + "\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\"");
+    return color;
+}
+
+GroupRecord groupById(Browser& browser, const std::string& groupId)
+{
+    std::optional<GroupRecord> group = browser.groups.find(groupId);
+    if (!group)
+        throw BrowserError("there is no tab group " + groupId + "; list_tab_groups names the groups");
+    return *group;
+}
+
+// A windowId given beside a group must be the group's own.
+void requireGroupWindow(Browser& browser, const GroupRecord& group, const JSON& arguments)
+{
+    std::optional<std::string> windowId = stringArgument(arguments, "windowId");
+    if (windowId && *windowId != group.windowId) {
+        windowOrFocused(browser, windowId);
+        throw BrowserError("tab group " + group.groupId + " is in window " + group.windowId + ", not in " + *windowId);
+    }
+}
+
+// {"groupId","windowId","title","color","pageIds"}, the pages in tab order.
+JSON groupJSON(Browser& browser, const GroupRecord& group)
+{
+    std::vector<std::pair<size_t, std::string>> placed;
+    for (const std::string& pageId : group.pageIds) {
+        std::optional<Placement> placement = browser.windows.placement(pageId);
+        placed.emplace_back(placement ? placement->index : std::numeric_limits<size_t>::max(), pageId);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    JSON pageIds = JSON::array();
+    for (const auto& [index, pageId] : placed)
+        pageIds.push_back(pageId);
+    return {{"groupId", group.groupId}, {"windowId", group.windowId}, {"title", group.title}, {"color", group.color}, {"pageIds", pageIds}};
+}
+
+// Puts the members side by side in their window's tab order, from where the
+// first of them is: the ones already there in their order, then the joining
+// ones in the order given.
+void arrangeSideBySide(Browser& browser, const std::vector<std::string>& members)
+{
+    size_t start = std::numeric_limits<size_t>::max();
+    for (const std::string& pageId : members) {
+        if (std::optional<Placement> placement = browser.windows.placement(pageId))
+            start = std::min(start, placement->index);
+    }
+    for (size_t offset = 0; offset < members.size(); ++offset)
+        browser.windows.movePage(members[offset], start + offset);
+}
+
+} // namespace
+
+JSON answerListTabGroups(AppContext& app, const JSON& arguments)
+{
+    std::optional<std::string> windowId = stringArgument(arguments, "windowId");
+    if (windowId)
+        windowOrFocused(app.browser, windowId);
+    JSON groups = JSON::array();
+    for (const GroupRecord& group : app.browser.groups.all()) {
+        if (!windowId || group.windowId == *windowId)
+            groups.push_back(groupJSON(app.browser, group));
+    }
+    return {{"ok", true}, {"groups", groups}};
+}
+
+JSON answerGroupTabs(AppContext& app, const JSON& arguments)
+{
+    Browser& browser = app.browser;
+    std::vector<std::string> pageIds = openPages(browser, arguments, "to group");
+    std::optional<std::string> color = colorArgument(arguments);
+    std::optional<std::string> title = stringArgument(arguments, "title");
+    std::optional<std::string> groupId = stringArgument(arguments, "groupId");
+    std::optional<GroupRecord> existing;
+    std::string windowId;
+    if (groupId) {
+        existing = groupById(browser, *groupId);
+        requireGroupWindow(browser, *existing, arguments);
+        windowId = existing->windowId;
+    } else if (std::optional<std::string> named = stringArgument(arguments, "windowId")) {
+        windowId = windowOrFocused(browser, named);
+    } else {
+        // A new group stays with its pages: in the window of the first one.
+        std::optional<Placement> placement = browser.windows.placement(pageIds.front());
+        windowId = placement ? placement->windowId : windowOrFocused(browser, std::nullopt);
+    }
+
+    for (const std::string& pageId : pageIds)
+        movePageToWindow(browser, pageId, windowId);
+    std::vector<std::string> members = existing ? existing->pageIds : std::vector<std::string>();
+    std::stable_sort(members.begin(), members.end(), [&](const std::string& a, const std::string& b) {
+        std::optional<Placement> first = browser.windows.placement(a), second = browser.windows.placement(b);
+        return (first ? first->index : 0) < (second ? second->index : 0);
+    });
+    for (const std::string& pageId : pageIds) {
+        if (std::find(members.begin(), members.end(), pageId) == members.end())
+            members.push_back(pageId);
+    }
+    arrangeSideBySide(browser, members);
+
+    GroupRecord group;
+    if (existing) {
+        std::optional<GroupRecord> grown = browser.groups.add(existing->groupId, pageIds);
+        if (!grown)
+            throw BrowserError("tab group " + existing->groupId + " closed meanwhile; group the pages again without groupId");
+        group = *grown;
+        if (title || color)
+            group = browser.groups.update(group.groupId, title, color).value_or(group);
+    } else {
+        group = browser.groups.create(windowId, pageIds, title.value_or(""), color);
+    }
+    return {{"ok", true}, {"group", groupJSON(browser, group)}};
+}
+
+JSON answerUpdateTabGroup(AppContext& app, const JSON& arguments)
+{
+    Browser& browser = app.browser;
+    GroupRecord group = groupById(browser, *stringArgument(arguments, "groupId"));
+    requireGroupWindow(browser, group, arguments);
+    std::optional<std::string> color = colorArgument(arguments);
+    std::optional<std::string> title = stringArgument(arguments, "title");
+    if (!title && !color)
+        throw BrowserError("update_tab_group needs a title, a color or both");
+    std::optional<GroupRecord> updated = browser.groups.update(group.groupId, title, color);
+    if (!updated)
+        throw BrowserError("tab group " + group.groupId + " closed meanwhile");
+    return {{"ok", true}, {"group", groupJSON(browser, *updated)}};
+}
+
+JSON answerUngroupTabs(AppContext& app, const JSON& arguments)
+{
+    std::vector<std::string> pageIds = openPages(app.browser, arguments, "to ungroup");
+    app.browser.groups.ungroup(pageIds);
+    return {{"ok", true}, {"pageIds", pageIds}};
+}
+
+JSON answerCloseTabGroup(AppContext& app, const JSON& arguments)
+{
+    Browser& browser = app.browser;
+    GroupRecord group = groupById(browser, *stringArgument(arguments, "groupId"));
+    requireGroupWindow(browser, group, arguments);
+    JSON closedPageIds = JSON::array();
+    JSON members = groupJSON(browser, group)["pageIds"];
+    for (const JSON& pageId : members) {
+        std::string id = pageId.get<std::string>();
+        if (!browser.pages.find(id))
+            continue;
+        closePage(browser, id, browser.startAddress);
+        closedPageIds.push_back(id);
+    }
+    browser.groups.remove(group.groupId);
+    return {{"ok", true}, {"groupId", group.groupId}, {"closedPageIds", closedPageIds}};
+}

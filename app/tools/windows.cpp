@@ -1,0 +1,185 @@
+// The window tools. A window is the app's own ("window-2"); its bounds are
+// those of the browser's window that shows its active page, when the browser
+// tells them. A hidden window is never shown or focused until
+// activate_window: its pages are hidden pages, and with a screen they wait in
+// minimised browser windows. The app always keeps a window that the person
+// can see: closing the last one opens a new one with the start page first.
+#include "app/tools/windows.h"
+
+#include "app/applog.h"
+#include "app/cdp/browserwindow.h"
+#include "app/model/navigation.h"
+#include "app/model/tabs.h"
+#include "app/tools/answers.h"
+
+#include <algorithm>
+
+using platform::JSON;
+
+namespace {
+
+constexpr double closeSeconds = 10;
+
+JSON windowJSON(Browser& browser, const WindowRecord& window)
+{
+    std::optional<std::string> focused = browser.windows.focusedWindowId();
+    JSON object = {
+        {"windowId", window.windowId},
+        {"active", focused == window.windowId},
+        {"hidden", window.hidden},
+        {"pageIds", window.pageIds},
+        {"activePageId", window.activePageId},
+    };
+    std::string shownPageId = !window.activePageId.empty() ? window.activePageId : window.pageIds.empty() ? "" : window.pageIds.front();
+    std::optional<PageRecord> shown = shownPageId.empty() ? std::nullopt : browser.pages.find(shownPageId);
+    if (shown) {
+        try {
+            if (std::optional<cdp::WindowBounds> bounds = cdp::windowBoundsOf(transportOf(browser), shown->targetId))
+                object["bounds"] = {{"x", bounds->x}, {"y", bounds->y}, {"width", bounds->width}, {"height", bounds->height}};
+        } catch (const cdp::Error&) {
+            // The browser does not say where it is: the window goes without bounds.
+        }
+    }
+    return object;
+}
+
+WindowRecord windowById(Browser& browser, const std::string& windowId)
+{
+    std::optional<WindowRecord> window = browser.windows.find(windowId);
+    if (!window)
+        throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
+    return *window;
+}
+
+// A new window with one page, loaded when an address is given; the page's
+// load answers as navigate_page does.
+JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
+{
+    Browser& browser = app.browser;
+    std::optional<std::string> url = stringArgument(arguments, "url");
+    std::string address = url ? addressFromUserInput(*url) : std::string();
+    if (url && address.empty())
+        throw BrowserError("the url is empty; give an address such as example.com, or none for a blank page");
+    std::string windowId = browser.windows.create(hidden);
+    PageRecord page;
+    try {
+        NewPage request;
+        request.windowId = windowId;
+        request.newWindow = true;
+        page = openPage(browser, request);
+    } catch (...) {
+        if (std::optional<WindowRecord> window = browser.windows.find(windowId); window && window->pageIds.empty())
+            browser.windows.remove(windowId);
+        throw;
+    }
+    JSON answer = {{"ok", true}};
+    if (url) {
+        navigate(browser, page, address);
+        LoadResult load = waitForLoad(browser, page.pageId, cdp::after(app.budgets.load));
+        if (load.outcome == LoadOutcome::closed)
+            throw BrowserError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
+        if (std::optional<Dialog> dialog = browser.dialogs.openIn(page.pageId))
+            answer["dialog"] = dialogJSON(*dialog);
+    }
+    answer["window"] = windowJSON(browser, windowById(browser, windowId));
+    answer["page"] = pageJSON(pageObject(browser, page.pageId));
+    return answer;
+}
+
+bool isShownWindow(Browser& browser, const WindowRecord& window)
+{
+    if (window.hidden)
+        return false;
+    return std::any_of(window.pageIds.begin(), window.pageIds.end(), [&](const std::string& pageId) {
+        std::optional<PageRecord> page = browser.pages.find(pageId);
+        return page && !page->hidden;
+    });
+}
+
+} // namespace
+
+JSON answerListWindows(AppContext& app, const JSON&)
+{
+    JSON windows = JSON::array();
+    for (const WindowRecord& window : app.browser.windows.all())
+        windows.push_back(windowJSON(app.browser, window));
+    return {{"ok", true}, {"windows", windows}};
+}
+
+JSON answerCreateWindow(AppContext& app, const JSON& arguments)
+{
+    return openWindow(app, arguments, false);
+}
+
+JSON answerCreateHiddenWindow(AppContext& app, const JSON& arguments)
+{
+    return openWindow(app, arguments, true);
+}
+
+JSON answerActivateWindow(AppContext& app, const JSON& arguments)
+{
+    Browser& browser = app.browser;
+    WindowRecord window = windowById(browser, *stringArgument(arguments, "windowId"));
+    if (window.pageIds.empty())
+        throw BrowserError("window " + window.windowId + " has no pages to show; create_window opens a new one");
+    // A hidden window comes out with its pages, each from its minimised browser window.
+    if (window.hidden) {
+        for (const std::string& pageId : window.pageIds) {
+            std::optional<PageRecord> page = browser.pages.find(pageId);
+            if (!page)
+                continue;
+            browser.pages.setHidden(pageId, false);
+            try {
+                cdp::restoreWindowOf(transportOf(browser), page->targetId);
+            } catch (const cdp::Error& error) {
+                logMessage(std::string("could not restore the window of ") + pageId + ": " + error.what());
+            }
+        }
+    }
+    std::string pageId = window.activePageId.empty() ? window.pageIds.front() : window.activePageId;
+    activatePage(browser, pageId, true);
+    return {{"ok", true}, {"window", windowJSON(browser, windowById(browser, window.windowId))}};
+}
+
+JSON answerCloseWindow(AppContext& app, const JSON& arguments)
+{
+    Browser& browser = app.browser;
+    WindowRecord window = windowById(browser, *stringArgument(arguments, "windowId"));
+    bool otherShown = false;
+    for (const WindowRecord& other : browser.windows.all())
+        otherShown = otherShown || (other.windowId != window.windowId && isShownWindow(browser, other));
+    if (!otherShown) {
+        // The person keeps a window: a new one with the start page comes first.
+        std::string replacement = browser.windows.create(false);
+        NewPage request;
+        request.windowId = replacement;
+        request.newWindow = true;
+        PageRecord page = openPage(browser, request);
+        try {
+            navigate(browser, page, browser.startAddress);
+        } catch (const BrowserError& error) {
+            logMessage(std::string("the start page of the window that replaces the last one did not load: ") + error.what());
+        }
+    }
+    JSON closedPageIds = JSON::array();
+    cdp::Transport& transport = transportOf(browser);
+    for (const std::string& pageId : window.pageIds) {
+        std::optional<PageRecord> page = browser.pages.find(pageId);
+        if (!page)
+            continue;
+        cdp::closeTarget(transport, page->targetId);
+        closedPageIds.push_back(pageId);
+    }
+    bool gone = browser.changes.waitUntil([&] {
+        for (const JSON& pageId : closedPageIds) {
+            if (browser.pages.find(pageId.get<std::string>()))
+                return false;
+        }
+        return true;
+    }, cdp::after(closeSeconds));
+    if (!gone)
+        throw BrowserError("the browser did not close every page of window " + window.windowId + " in time; list_windows shows what is left");
+    // A window goes with its last page; one that had none goes here.
+    browser.windows.remove(window.windowId);
+    return {{"ok", true}, {"windowId", window.windowId}, {"closedPageIds", closedPageIds}};
+}

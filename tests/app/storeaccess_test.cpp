@@ -1,0 +1,73 @@
+// The app's hold on its bookmarks and history database: a damaged file at
+// start-up is moved aside and told once, a file it cannot use is told on
+// every call, and neither stops the app.
+#include "app/model/storeaccess.h"
+#include "app/store/bookmarks.h"
+#include "tests/support/toolrun.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+using platform::JSON;
+
+namespace {
+
+JSON getBookmarksFrom(StoreAccess& access)
+{
+    return access.call([](Store& store) { return getBookmarks(store, JSON::object()); });
+}
+
+std::string errorOf(const JSON& answer)
+{
+    return answer.value("error", "");
+}
+
+} // namespace
+
+TEST(StoreAccess, ADamagedFileIsMovedAsideTheNextCallIsToldOnceAndAFreshOneServes)
+{
+    TemporaryDirectory folder;
+    std::filesystem::path path = folder.path / "bookmarks-history.sqlite";
+    writeFile(path, "notes, not a database\n");
+    StoreAccess access;
+    access.open(path.string());
+    ASSERT_TRUE(access.current()) << "a fresh file is open for visits";
+
+    std::string told = errorOf(getBookmarksFrom(access));
+    EXPECT_NE(told.find("is damaged or unreadable"), std::string::npos) << told;
+    EXPECT_NE(told.find("moved aside to " + path.string() + ".damaged-"), std::string::npos) << told;
+    EXPECT_NE(told.find("call again"), std::string::npos) << told;
+    EXPECT_EQ(getBookmarksFrom(access), (JSON {{"ok", true}, {"bookmarks", JSON::array()}}));
+
+    int movedAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+        if (entry.path().filename().string().starts_with("bookmarks-history.sqlite.damaged-")) {
+            ++movedAside;
+            EXPECT_EQ(readFile(entry.path()), "notes, not a database\n");
+        }
+    }
+    EXPECT_EQ(movedAside, 1);
+}
+
+TEST(StoreAccess, AFileItCannotUseIsToldOnEveryCallAndLeftAsItIs)
+{
+    TemporaryDirectory folder;
+    std::filesystem::path path = folder.path / "bookmarks-history.sqlite";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE future (x); PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    std::string bytes = readFile(path);
+
+    StoreAccess access;
+    access.open(path.string());
+    EXPECT_FALSE(access.current());
+    for (int call = 0; call < 2; ++call) {
+        std::string told = errorOf(getBookmarksFrom(access));
+        EXPECT_TRUE(told.starts_with("bookmarks and history are unavailable: ")) << told;
+        EXPECT_NE(told.find("newer version of the app"), std::string::npos) << told;
+    }
+    EXPECT_EQ(readFile(path), bytes);
+}

@@ -1,0 +1,262 @@
+// The window and tab group tools against the fake browser: windows made,
+// listed, activated and closed with one always kept; hidden windows kept out
+// of the person's way; groups that gather their pages into one window side by
+// side and live as long as their pages; and the visits that navigations
+// leave in history.
+#include "tests/app/fakebrowser.h"
+
+#include "tests/support/toolrun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using platform::JSON;
+
+namespace {
+
+JSON windowsOf(FakeBrowser& fake)
+{
+    return fake.call("list_windows").value("windows", JSON::array());
+}
+
+std::vector<std::string> windowIds(FakeBrowser& fake)
+{
+    std::vector<std::string> ids;
+    for (const JSON& window : windowsOf(fake))
+        ids.push_back(window.value("windowId", ""));
+    return ids;
+}
+
+JSON windowNamed(FakeBrowser& fake, const std::string& windowId)
+{
+    for (const JSON& window : windowsOf(fake)) {
+        if (window.value("windowId", "") == windowId)
+            return window;
+    }
+    return JSON();
+}
+
+JSON groupNamed(FakeBrowser& fake, const std::string& groupId)
+{
+    for (const JSON& group : fake.call("list_tab_groups").value("groups", JSON::array())) {
+        if (group.value("groupId", "") == groupId)
+            return group;
+    }
+    return JSON();
+}
+
+JSON pageNamed(FakeBrowser& fake, const std::string& pageId)
+{
+    for (const JSON& page : fake.call("list_pages").value("pages", JSON::array())) {
+        if (page.value("pageId", "") == pageId)
+            return page;
+    }
+    return JSON();
+}
+
+JSON ids(std::initializer_list<const char*> names)
+{
+    JSON list = JSON::array();
+    for (const char* name : names)
+        list.push_back(name);
+    return list;
+}
+
+} // namespace
+
+TEST(WindowTools, WindowsAreMadeListedActivatedAndClosedAndTheAppKeepsOne)
+{
+    FakeBrowser fake;
+    fake.respondTo("Browser.getWindowForTarget", [](const cdp::Command&) {
+        return JSON {{"windowId", 7}, {"bounds", {{"left", 10}, {"top", 20}, {"width", 1280}, {"height", 800}, {"windowState", "normal"}}}};
+    });
+    JSON made = fake.call("create_window");
+    ASSERT_TRUE(made.value("ok", false)) << made;
+    EXPECT_EQ(made["window"], (JSON {{"windowId", "window-2"}, {"active", true}, {"hidden", false}, {"pageIds", ids({"page-2"})},
+                                  {"activePageId", "page-2"}, {"bounds", {{"x", 10}, {"y", 20}, {"width", 1280}, {"height", 800}}}}));
+    EXPECT_EQ(made["page"].value("windowId", ""), "window-2");
+    EXPECT_EQ(fake.sentWith("Target.createTarget").back().params.value("newWindow", false), true);
+    EXPECT_EQ(windowNamed(fake, "window-1").value("active", true), false);
+
+    EXPECT_EQ(fake.call("activate_window", {{"windowId", "window-1"}})["window"].value("active", false), true);
+    EXPECT_EQ(windowNamed(fake, "window-2").value("active", true), false);
+
+    EXPECT_EQ(fake.call("close_window", {{"windowId", "window-2"}}), (JSON {{"ok", true}, {"windowId", "window-2"}, {"closedPageIds", ids({"page-2"})}}));
+    EXPECT_EQ(windowIds(fake), std::vector<std::string> {"window-1"});
+
+    // The last window: a new one with the start page comes first; no ID comes back.
+    EXPECT_EQ(fake.call("close_window", {{"windowId", "window-1"}}), (JSON {{"ok", true}, {"windowId", "window-1"}, {"closedPageIds", ids({"page-1"})}}));
+    EXPECT_EQ(windowIds(fake), std::vector<std::string> {"window-3"});
+    JSON kept = windowNamed(fake, "window-3");
+    EXPECT_EQ(kept.value("active", false), true);
+    EXPECT_EQ(pageNamed(fake, kept["activePageId"]).value("url", ""), fake.browser.startAddress);
+
+    EXPECT_EQ(fake.call("close_window", {{"windowId", "window-2"}}), (JSON {{"error", "there is no window window-2; list_windows names the open windows"}}));
+    EXPECT_EQ(fake.call("activate_window", JSON::object()).value("error", "").rfind("invalid arguments for activate_window", 0), 0u);
+}
+
+TEST(WindowTools, AHiddenWindowIsNeverShownOrFocusedUntilActivated)
+{
+    for (bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "with a screen");
+        FakeBrowser fake;
+        fake.browser.headless = headless;
+        bool minimized = !headless;
+        fake.respondTo("Browser.getWindowForTarget", [&](const cdp::Command&) {
+            return JSON {{"windowId", 3}, {"bounds", {{"left", 0}, {"top", 0}, {"width", 800}, {"height", 600}, {"windowState", minimized ? "minimized" : "normal"}}}};
+        });
+        JSON made = fake.call("create_hidden_window");
+        ASSERT_TRUE(made.value("ok", false)) << made;
+        EXPECT_EQ(made["window"].value("hidden", false), true);
+        EXPECT_EQ(made["window"].value("active", true), false);
+        EXPECT_EQ(made["window"].value("activePageId", ""), "page-2");
+        EXPECT_EQ(made["page"].value("hidden", false), true);
+        cdp::Command created = fake.sentWith("Target.createTarget").back();
+        EXPECT_EQ(created.params.value("background", false), true);
+        EXPECT_EQ(created.params.value("windowState", "normal"), minimized ? "minimized" : "normal");
+        EXPECT_TRUE(fake.sentWith("Target.activateTarget").empty());
+        EXPECT_EQ(windowNamed(fake, "window-1").value("active", false), true);
+
+        // A page opened into it is hidden with it; the focused page stays where it was.
+        JSON added = fake.call("new_page", {{"windowId", "window-2"}});
+        EXPECT_EQ(added["page"].value("hidden", false), true);
+        EXPECT_EQ(fake.call("get_active_page")["page"].value("pageId", ""), "page-1");
+
+        JSON shown = fake.call("activate_window", {{"windowId", "window-2"}});
+        EXPECT_EQ(shown["window"].value("hidden", true), false);
+        EXPECT_EQ(shown["window"].value("active", false), true);
+        EXPECT_EQ(pageNamed(fake, "page-2").value("hidden", true), false);
+        EXPECT_EQ(pageNamed(fake, "page-3").value("hidden", true), false);
+        EXPECT_EQ(fake.sentWith("Browser.setWindowBounds").empty(), headless);
+    }
+}
+
+TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
+{
+    FakeBrowser fake;
+    fake.openTarget("about:blank"); // page-2
+    fake.openTarget("about:blank"); // page-3
+    ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-2 with page-4
+
+    JSON made = fake.call("group_tabs", {{"pageIds", ids({"page-3", "page-1"})}, {"title", "Research"}});
+    EXPECT_EQ(made, (JSON {{"ok", true}, {"group", {{"groupId", "group-1"}, {"windowId", "window-1"}, {"title", "Research"},
+                                                      {"color", groupPalette()[0]}, {"pageIds", ids({"page-3", "page-1"})}}}}));
+    EXPECT_EQ(windowNamed(fake, "window-1")["pageIds"], ids({"page-3", "page-1", "page-2"}));
+    EXPECT_EQ(pageNamed(fake, "page-1").value("groupId", ""), "group-1");
+    EXPECT_FALSE(pageNamed(fake, "page-2").contains("groupId"));
+
+    // A page from another window joins: it moves over, and its emptied window goes.
+    JSON grown = fake.call("group_tabs", {{"groupId", "group-1"}, {"pageIds", ids({"page-4"})}, {"color", "#00ff7f"}});
+    EXPECT_EQ(grown["group"]["pageIds"], ids({"page-3", "page-1", "page-4"}));
+    EXPECT_EQ(grown["group"].value("color", ""), "#00FF7F");
+    EXPECT_EQ(windowIds(fake), std::vector<std::string> {"window-1"});
+    EXPECT_EQ(windowNamed(fake, "window-1")["pageIds"], ids({"page-3", "page-1", "page-4", "page-2"}));
+
+    // Bad input is refused before anything changes.
+    struct Case {
+        std::string tool;
+        JSON arguments;
+        std::string error;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"group_tabs", {{"pageIds", ids({"page-2"})}, {"color", "#00ff7"}}, "color \"#00ff7\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\""},
+             {"group_tabs", {{"pageIds", ids({"page-2"})}, {"color", "green"}}, "color \"green\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\""},
+             {"group_tabs", {{"pageIds", ids({"page-2", "page-9"})}}, "there is no page page-9; list_pages names the open pages"},
+             {"group_tabs", {{"pageIds", JSON::array()}}, "pageIds is empty; name the pages to group (list_pages names them)"},
+             {"group_tabs", {{"pageIds", ids({"page-2"})}, {"groupId", "group-7"}}, "there is no tab group group-7; list_tab_groups names the groups"},
+             {"group_tabs", {{"pageIds", ids({"page-2"})}, {"groupId", "group-1"}, {"windowId", "window-9"}}, "there is no window window-9; list_windows names the open windows"},
+             {"update_tab_group", {{"groupId", "group-1"}}, "update_tab_group needs a title, a color or both"},
+             {"update_tab_group", {{"groupId", "group-1"}, {"color", "#12345G"}}, "color \"#12345G\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\""},
+             {"ungroup_tabs", {{"pageIds", ids({"page-1", "page-9"})}}, "there is no page page-9; list_pages names the open pages"},
+             {"close_tab_group", {{"groupId", "group-2"}}, "there is no tab group group-2; list_tab_groups names the groups"},
+         }) {
+        EXPECT_EQ(fake.call(row.tool, row.arguments), (JSON {{"error", row.error}})) << row.tool << " " << row.arguments;
+    }
+    EXPECT_EQ(groupNamed(fake, "group-1"), grown["group"]);
+
+    JSON recoloured = fake.call("update_tab_group", {{"groupId", "group-1"}, {"color", "#AbCdEf"}});
+    EXPECT_EQ(recoloured["group"].value("color", ""), "#ABCDEF");
+    EXPECT_EQ(recoloured["group"].value("title", ""), "Research");
+}
+
+TEST(GroupTools, AGroupLivesAsLongAsItsPages)
+{
+    FakeBrowser fake;
+    fake.openTarget("about:blank"); // page-2
+    fake.openTarget("about:blank"); // page-3
+    fake.openTarget("about:blank"); // page-4
+    ASSERT_TRUE(fake.call("group_tabs", {{"pageIds", ids({"page-2", "page-3", "page-4"})}}).value("ok", false));
+
+    EXPECT_EQ(fake.call("ungroup_tabs", {{"pageIds", ids({"page-2", "page-1"})}}), (JSON {{"ok", true}, {"pageIds", ids({"page-2", "page-1"})}}));
+    EXPECT_FALSE(pageNamed(fake, "page-2").contains("groupId"));
+    // A page that closes leaves its group.
+    fake.call("close_page", {{"pageId", "page-3"}});
+    EXPECT_EQ(groupNamed(fake, "group-1")["pageIds"], ids({"page-4"}));
+
+    EXPECT_EQ(fake.call("close_tab_group", {{"groupId", "group-1"}}), (JSON {{"ok", true}, {"groupId", "group-1"}, {"closedPageIds", ids({"page-4"})}}));
+    EXPECT_EQ(fake.call("list_tab_groups"), (JSON {{"ok", true}, {"groups", JSON::array()}}));
+    EXPECT_EQ(pageNamed(fake, "page-4"), JSON());
+
+    // The last page of a group ungrouped: the group goes, and its ID is not reused.
+    ASSERT_TRUE(fake.call("group_tabs", {{"pageIds", ids({"page-2"})}}).value("ok", false));
+    EXPECT_EQ(fake.call("list_tab_groups", {{"windowId", "window-1"}})["groups"][0].value("groupId", ""), "group-2");
+    fake.call("ungroup_tabs", {{"pageIds", ids({"page-2"})}});
+    EXPECT_EQ(fake.call("list_tab_groups"), (JSON {{"ok", true}, {"groups", JSON::array()}}));
+    EXPECT_EQ(fake.call("list_tab_groups", {{"windowId", "window-8"}}), (JSON {{"error", "there is no window window-8; list_windows names the open windows"}}));
+}
+
+TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncognito)
+{
+    TemporaryDirectory folder;
+    FakeBrowser fake;
+    fake.browser.store.open((folder.path / "bookmarks-history.sqlite").string());
+    std::string target = fake.browser.pages.find("page-1")->targetId;
+    std::string session = fake.targets[target].sessionId;
+    // The browser keeps the document's own title with the page's current entry.
+    std::string shown;
+    fake.respondTo("Page.getNavigationHistory", [&](const cdp::Command&) {
+        return JSON {{"currentIndex", 0}, {"entries", {{{"id", 1}, {"url", shown}, {"title", fake.titles[shown]}}}}};
+    });
+    fake.titles["https://example.org/a"] = "It's \"A\"; DROP TABLE pages; --";
+    // Each step waits for the app's writes, which ask the fake browser for titles.
+    auto load = [&](const std::string& owner, const std::string& url) {
+        shown = url;
+        fake.load(owner, url);
+        fake.browser.visits.flush();
+    };
+    auto emit = [&](const std::string& method, const JSON& params, const std::string& sessionId = {}) {
+        fake.emit(method, params, sessionId);
+        fake.browser.visits.flush();
+    };
+
+    load(target, "https://example.org/a");
+    load(target, "https://example.org/b");
+    load(target, "https://example.org/a");
+    emit("Page.navigatedWithinDocument", {{"frameId", target}, {"url", "https://example.org/a#notes"}}, session);
+    // A navigation whose own event is missed is counted from the address the
+    // browser shows, once, however late its event comes.
+    emit("Target.targetInfoChanged", {{"targetInfo", {{"targetId", target}, {"type", "page"}, {"url", "https://example.org/c"}, {"title", "example.org/c"}}}});
+    emit("Page.frameNavigated", {{"frame", {{"id", target}, {"url", "https://example.org/c"}}}}, session);
+    // Not visits: an error page, the start page, a blank page, a frame inside the page.
+    emit("Page.frameNavigated", {{"frame", {{"id", target}, {"url", "chrome-error://chromewebdata/"}, {"unreachableUrl", "https://gone.example/"}}}}, session);
+    load(target, fake.browser.startAddress);
+    load(target, "about:blank");
+    emit("Page.frameNavigated", {{"frame", {{"id", "F9"}, {"parentId", target}, {"url", "https://ads.example/"}}}}, session);
+    // Nor anything an incognito page does.
+    fake.browser.pages.addIncognitoContext("C-private");
+    std::string secret = fake.openTarget("about:blank", {}, "C-private");
+    load(secret, "https://example.org/private");
+
+    JSON entries = fake.call("get_recent_history")["entries"];
+    std::vector<std::tuple<std::string, std::string, int>> seen;
+    for (const JSON& entry : entries)
+        seen.emplace_back(entry["url"], entry["title"], entry["visitCount"]);
+    std::sort(seen.begin(), seen.end()); // the visits may share a millisecond
+    EXPECT_EQ(seen, (std::vector<std::tuple<std::string, std::string, int>> {
+                        {"https://example.org/a", "It's \"A\"; DROP TABLE pages; --", 2},
+                        {"https://example.org/a#notes", "", 1},
+                        {"https://example.org/b", "", 1},
+                        {"https://example.org/c", "", 1},
+                    }));
+}
