@@ -5,9 +5,13 @@
 // of a local web server, and the medians and their ratio are printed.
 // Goal: the app within 1.1x of Playwright.
 //
-// Usage: node bench/wait_bench.mjs CORVCTL [ROUNDS [BUNDLE_IDENTIFIER]]
+// corvctl is started as a shell starts it, by command_timer, which also times
+// it: Node's own spawnSync would add the copying of the Node process.
+//
+// Usage: node bench/wait_bench.mjs CORVCTL COMMAND_TIMER [ROUNDS [BUNDLE_IDENTIFIER]]
 // Needs the peers installed: npm ci --prefix bench/peers
-import { spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -15,15 +19,14 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { Worker } from "node:worker_threads";
 
-const [tool, roundsText, bundleIdentifier = "app.corvane.browser"] = process.argv.slice(2);
+const [tool, timerPath, roundsText, bundleIdentifier = "app.corvane.browser"] = process.argv.slice(2);
 const rounds = Number.parseInt(roundsText ?? "60", 10);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, "peers", "package.json"));
 const { chromium } = require("playwright-core");
 
 // Two small pages, each with a stylesheet and an image, as most pages have,
-// served from a thread of their own: corvctl runs synchronously here, so
-// that its timing carries nothing of this script's event loop.
+// served from a thread of their own.
 const serverSource = `
 const http = require("node:http");
 const { parentPort } = require("node:worker_threads");
@@ -46,12 +49,16 @@ const port = await new Promise((resolve) => server.once("message", resolve));
 const address = (name) => `http://127.0.0.1:${port}${name}`;
 
 const home = mkdtempSync(path.join(tmpdir(), "corvctl-wait-bench-"));
-const env = { ...process.env, HOME: home };
-function corvctl(...args) {
-  const run = spawnSync(tool, args, { env, encoding: "utf8" });
+const timer = spawn(timerPath, [], { env: { ...process.env, HOME: home }, stdio: ["pipe", "pipe", "inherit"] });
+const timed = createInterface({ input: timer.stdout })[Symbol.asyncIterator]();
+// Runs corvctl with the arguments: its output and how long it took, in ms.
+async function corvctl(...args) {
+  timer.stdin.write([tool, ...args].join("\t") + "\n");
+  const { value } = await timed.next();
+  const run = JSON.parse(value);
   if (run.status !== 0)
-    throw new Error(`corvctl ${args.join(" ")}: ${run.stderr}`);
-  return run.stdout;
+    throw new Error(`corvctl ${args.join(" ")} exited with ${run.status}`);
+  return run;
 }
 
 function median(values) {
@@ -65,25 +72,23 @@ const browser = await chromium.launch({
   args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
 });
 try {
-  corvctl("tabs"); // starts the app and its browser
+  await corvctl("tabs"); // starts the app and its browser
   const page = await browser.newPage();
   const app = [];
   const peer = [];
   const roundTrip = [];
   for (let round = -3; round < rounds; round++) { // three rounds to warm up
     const url = address(round % 2 === 0 ? "/one.html" : "/two.html");
-    let start = performance.now();
-    corvctl("open", url);
-    const waited = JSON.parse(corvctl("wait"));
-    const appTime = performance.now() - start;
+    const opened = await corvctl("open", url);
+    const waitRun = await corvctl("wait");
+    const appTime = opened.ms + waitRun.ms;
+    const waited = JSON.parse(waitRun.stdout);
     if (waited.url !== url)
       throw new Error(`the app waited for ${waited.url}, not ${url}`);
-    start = performance.now();
+    const start = performance.now();
     await page.goto(url, { waitUntil: "load" });
     const peerTime = performance.now() - start;
-    start = performance.now();
-    corvctl("tabs");
-    const roundTripTime = performance.now() - start;
+    const roundTripTime = (await corvctl("tabs")).ms;
     if (round >= 0) {
       app.push(appTime);
       peer.push(peerTime);
@@ -113,6 +118,7 @@ try {
       }
     }
   }
+  timer.stdin.end();
   await server.terminate();
   rmSync(home, { recursive: true, force: true });
 }
