@@ -44,6 +44,10 @@ int Connection::send(const Command& command, bool awaited)
         std::lock_guard lock(pendingMutex);
         if (!open)
             throw Error(Failure::closed, "the browser has closed");
+        // Nothing in a page answers while its dialog is open, but the call
+        // that settles the dialog.
+        if (awaited && command.method != "Page.handleJavaScriptDialog" && sessionsWithDialog.contains(command.sessionId))
+            throw Error(Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
         identifier = nextIdentifier++;
         if (awaited)
             pending[identifier] = {command.sessionId};
@@ -104,6 +108,7 @@ void Connection::post(const Command& command)
 void Connection::releaseCallsHeldByDialog(const std::string& sessionId)
 {
     std::lock_guard lock(pendingMutex);
+    sessionsWithDialog.insert(sessionId);
     bool released = false;
     for (auto& [identifier, call] : pending) {
         if (call.sessionId == sessionId && !call.answered) {
@@ -113,6 +118,12 @@ void Connection::releaseCallsHeldByDialog(const std::string& sessionId)
     }
     if (released)
         answered.notify_all();
+}
+
+void Connection::dialogClosed(const std::string& sessionId)
+{
+    std::lock_guard lock(pendingMutex);
+    sessionsWithDialog.erase(sessionId);
 }
 
 void Connection::deliver(const std::string& text)

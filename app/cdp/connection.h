@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,7 @@ struct Connection final : Transport {
     platform::JSON call(const Command& command, Deadline deadline) override;
     void post(const Command& command) override;
     void releaseCallsHeldByDialog(const std::string& sessionId) override;
+    void dialogClosed(const std::string& sessionId) override;
     bool isOpen() override;
 
 private:
@@ -48,6 +50,7 @@ private:
     std::mutex pendingMutex;
     std::condition_variable answered;
     std::map<int, PendingCall> pending;
+    std::set<std::string> sessionsWithDialog;
     int nextIdentifier = 1;
     bool open = true;
     std::thread reader;

@@ -65,8 +65,11 @@ struct Transport {
     virtual void post(const Command& command) = 0;
     // Ends every call now waiting on the session with Error(heldByDialog):
     // the page has opened a dialog, and nothing in it answers until the
-    // dialog is settled. Safe to call from the event handler.
+    // dialog is settled. Later calls on the session end so at once, all but
+    // the one that settles the dialog, until dialogClosed. Both are safe to
+    // call from the event handler.
     virtual void releaseCallsHeldByDialog(const std::string& sessionId) = 0;
+    virtual void dialogClosed(const std::string& sessionId) { (void)sessionId; }
     virtual bool isOpen() = 0;
 };
 

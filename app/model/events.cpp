@@ -116,6 +116,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         transport.releaseCallsHeldByDialog(sessionId);
     } else if (method == "Page.javascriptDialogClosed") {
         browser.dialogs.closed(page->pageId);
+        browser.transport.load()->dialogClosed(sessionId);
     }
 }
 

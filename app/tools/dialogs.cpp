@@ -13,7 +13,19 @@ JSON answerHandleDialog(AppContext& app, const JSON& arguments)
     if (!dialog)
         throw BrowserError("page " + page.pageId + " has no dialog open");
     bool accept = booleanArgument(arguments, "accept").value_or(true);
-    cdp::handleJavaScriptDialog(transportOf(browser), sessionOf(browser, page.pageId), accept, stringArgument(arguments, "promptText"));
+    std::string session = sessionOf(browser, page.pageId);
+    try {
+        cdp::handleJavaScriptDialog(transportOf(browser), session, accept, stringArgument(arguments, "promptText"));
+    } catch (const cdp::Error& error) {
+        // The browser has no such dialog (it went away meanwhile): the page
+        // must not go on answering a dialog that is not there.
+        if (error.failure != cdp::Failure::refused)
+            throw;
+        browser.dialogs.closed(page.pageId);
+        transportOf(browser).dialogClosed(session);
+        throw BrowserError("the dialog of page " + page.pageId + " had already closed: " + error.what());
+    }
     browser.dialogs.closed(page.pageId);
+    transportOf(browser).dialogClosed(session);
     return {{"ok", true}, {"dialog", dialogJSON(*dialog)}, {"accepted", accept}};
 }

@@ -1,0 +1,102 @@
+// The DevTools connection against a scripted far end on two pipes: while a
+// page's dialog is open, calls in that page end at once instead of waiting
+// out their deadline, all but the one that settles the dialog.
+#include "app/cdp/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
+using platform::JSON;
+
+namespace {
+
+// The browser's end: reads the commands the connection writes and answers them.
+struct FarEnd {
+    int commands[2] {-1, -1}; // the connection writes [1], we read [0]
+    int answers[2] {-1, -1};  // we write [1], the connection reads [0]
+    std::unique_ptr<cdp::Connection> connection;
+
+    FarEnd()
+    {
+        EXPECT_EQ(pipe(commands), 0);
+        EXPECT_EQ(pipe(answers), 0);
+        connection = std::make_unique<cdp::Connection>(commands[1], answers[0], [](const JSON&) {}, [] {});
+    }
+    ~FarEnd()
+    {
+        close(answers[1]); // the reader sees the end
+        connection.reset();
+        close(commands[0]);
+    }
+
+    // The next command the connection wrote.
+    JSON nextCommand()
+    {
+        std::string text;
+        char character = 0;
+        while (read(commands[0], &character, 1) == 1 && character != '\0')
+            text += character;
+        return JSON::parse(text);
+    }
+    void answer(const JSON& command)
+    {
+        std::string text = JSON {{"id", command["id"]}, {"result", JSON::object()}}.dump();
+        text += '\0';
+        ASSERT_EQ(write(answers[1], text.data(), text.size()), ssize_t(text.size()));
+    }
+    // Answers the next command on a thread of its own; the method it had.
+    std::thread answering(std::string& method)
+    {
+        return std::thread([this, &method] {
+            JSON command = nextCommand();
+            method = command.value("method", "");
+            answer(command);
+        });
+    }
+    bool wroteNothing()
+    {
+        int flags = fcntl(commands[0], F_GETFL);
+        fcntl(commands[0], F_SETFL, flags | O_NONBLOCK);
+        char character = 0;
+        bool nothing = read(commands[0], &character, 1) < 0 && errno == EAGAIN;
+        fcntl(commands[0], F_SETFL, flags);
+        return nothing;
+    }
+};
+
+TEST(Connection, AnOpenDialogEndsLaterCallsInItsPageAtOnceButNotTheOneThatSettlesIt)
+{
+    FarEnd far;
+    cdp::Connection& connection = *far.connection;
+    connection.releaseCallsHeldByDialog("page-session");
+
+    try {
+        connection.call({"Runtime.evaluate", {{"expression", "1"}}, "page-session"}, cdp::after(60));
+        FAIL() << "the call waited on a page whose dialog is open";
+    } catch (const cdp::Error& error) {
+        EXPECT_EQ(error.failure, cdp::Failure::heldByDialog);
+        EXPECT_EQ(error.sessionId, "page-session");
+    }
+    EXPECT_TRUE(far.wroteNothing()) << "a call held by the dialog still reached the browser";
+
+    for (const auto& [method, session] : {std::pair {"Page.handleJavaScriptDialog", "page-session"}, std::pair {"Runtime.evaluate", "other-session"}}) {
+        std::string sent;
+        std::thread browser = far.answering(sent);
+        EXPECT_NO_THROW(connection.call({method, JSON::object(), session}, cdp::after(60))) << method << " in " << session;
+        browser.join();
+        EXPECT_EQ(sent, method);
+    }
+
+    connection.dialogClosed("page-session");
+    std::string sent;
+    std::thread browser = far.answering(sent);
+    EXPECT_NO_THROW(connection.call({"Runtime.evaluate", JSON::object(), "page-session"}, cdp::after(60)));
+    browser.join();
+    EXPECT_EQ(sent, "Runtime.evaluate");
+}
+
+} // namespace
