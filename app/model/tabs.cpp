@@ -6,6 +6,7 @@
 #include "app/cdp/target.h"
 #include "app/model/navigation.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -56,6 +57,9 @@ PageRecord openPage(Browser& browser, const NewPage& request)
 void closePage(Browser& browser, const std::string& pageId, const std::string& replacementAddress)
 {
     PageRecord page = pageById(browser, pageId);
+    // Loading the replacement and the page going share one wait, so that
+    // closing stays inside the caller's budget.
+    cdp::Deadline goneBy = cdp::after(pageEventSeconds);
     bool otherShown = false;
     for (const PageRecord& other : browser.pages.all())
         otherShown = otherShown || (other.pageId != pageId && !other.hidden);
@@ -65,7 +69,7 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
         try {
             if (replacementAddress != replacement.url) {
                 navigate(browser, replacement, replacementAddress);
-                waitForLoad(browser, replacement.pageId, cdp::after(pageEventSeconds));
+                waitForLoad(browser, replacement.pageId, goneBy);
             }
         } catch (const BrowserError& error) {
             logMessage(std::string("the page that replaces the last one did not load: ") + error.what());
@@ -76,7 +80,7 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
     // itself; or held by the page's beforeunload dialog.
     browser.changes.waitUntil([&] {
         return (!browser.pages.find(pageId) && !browser.windows.placement(pageId)) || browser.dialogs.openIn(pageId);
-    }, cdp::after(pageEventSeconds));
+    }, std::max(goneBy, cdp::after(1)));
 }
 
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)

@@ -88,6 +88,7 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     // A call that waited for the browser to come up has that much less time to load a page.
     AppContext call = app;
     call.budgets.load = std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count());
+    call.budgets.script = std::min(app.budgets.script, call.budgets.load);
     std::optional<std::string> pageId = stringArgument(arguments, "pageId");
     try {
         if (row->pageUse == PageUse::inPage) {

@@ -4,6 +4,8 @@
 #include "app/model/screenshots.h"
 #include "app/tools/answers.h"
 
+#include <algorithm>
+
 using platform::JSON;
 
 namespace {
@@ -22,7 +24,7 @@ JSON answerTakeScreenshot(AppContext& app, const JSON& arguments)
     ScreenshotRequest request;
     request.fullPage = booleanArgument(arguments, "fullPage").value_or(false);
     request.format = stringArgument(arguments, "format").value_or("png");
-    Screenshot screenshot = takeScreenshot(app.browser, page, request, cdp::after(captureSeconds));
+    Screenshot screenshot = takeScreenshot(app.browser, page, request, cdp::after(std::min(captureSeconds, app.budgets.load)));
     JSON answer = {{"ok", true}, {"data", screenshot.data}, {"mimeType", screenshot.mimeType}, {"width", screenshot.width}, {"height", screenshot.height}};
     if (screenshot.scaled)
         answer["scaled"] = true;

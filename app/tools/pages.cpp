@@ -117,7 +117,9 @@ JSON answerShowPage(AppContext& app, const JSON& arguments)
 JSON answerMovePage(AppContext& app, const JSON& arguments)
 {
     std::string pageId = *stringArgument(arguments, "pageId");
-    movePage(app.browser, pageId, static_cast<size_t>(*numberArgument(arguments, "index")));
+    // Past the end means last; a huge number must not overflow the cast.
+    double index = std::min(*numberArgument(arguments, "index"), 1e9);
+    movePage(app.browser, pageId, static_cast<size_t>(index));
     return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
 }
 

@@ -151,6 +151,7 @@ TEST(Screenshots, AreKeptWithinWhatAnAgentsModelAccepts)
 TEST(Screenshots, AskAgainWhenACaptureTakesLong)
 {
     FakeBrowser fake;
+    fake.app.budgets.load = 25; // the capture's time comes out of the load budget
     PageToCapture page {.timeouts = 2};
     page.serve(fake);
     JSON answer = fake.call("take_screenshot");
