@@ -8,11 +8,13 @@
 //     field in view, the focus in it and its content selected (clear) or the
 //     caret at its end, and change to fire once the app's typing has gone
 //     in; or {mode: "set", value, element} for the kinds of input whose value
-//     is set whole; or {notReady, element} while the field is not drawn.
+//     is set whole; or {notReady, element} while the field is not drawn or
+//     is disabled.
 //   checkState: {kind, checked} of a checkbox, radio button or switch.
 //   select {values}: selects the options; {selected: [{value, label}]}.
 //   focus: {focused}.
-//   fileInput {count}: {} when the element takes that many files.
+//   fileInput {count}: {} when the element takes that many files; {notReady,
+//     element} while it is disabled.
 //   draggable: {draggable}: whether pressing on it and moving starts an HTML drag.
 // Each answers {"error"} when the element does not fit the step.
 
@@ -86,7 +88,8 @@ function fillPrepare(element) {
     else if (type === 'file') hint = '; use upload_file';
     return {error: whatItIs(element) + ', not a field that takes text' + hint};
   }
-  if (isDisabled(element)) return {error: id + ' is disabled; it takes no text until the page enables it'};
+  // A field the page enables in a moment is waited for, as for a click.
+  if (isDisabled(element)) return {notReady: id + ' is disabled; it takes no text until the page enables it', element: summary};
   if ((element.localName === 'input' || element.localName === 'textarea') && element.readOnly) return {error: id + ' is read-only'};
   if (settable) {
     const value = String(args.value);
@@ -179,7 +182,7 @@ function focus(element) {
 
 function fileInput(element) {
   if (inputType(element) !== 'file') return {error: whatItIs(element) + ', not a file input; give the <input type=file> itself'};
-  if (isDisabled(element)) return {error: elementIdOf(element) + ' is disabled'};
+  if (isDisabled(element)) return {notReady: elementIdOf(element) + ' is disabled', element: summaryOf(element)};
   if (args.count > 1 && !element.multiple) return {error: elementIdOf(element) + ' takes one file (it is not marked multiple); give one path'};
   return {};
 }

@@ -1,5 +1,6 @@
 #include "app/tools/files.h"
 
+#include "app/applog.h"
 #include "app/cdp/dom.h"
 #include "app/tools/acting.h"
 #include "app/tools/answers.h"
@@ -8,9 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 using platform::JSON;
 
@@ -19,6 +23,7 @@ namespace {
 // A click that starts a download makes the browser announce it at once;
 // a server may take a moment to answer the request first.
 constexpr double downloadStartSeconds = 5;
+constexpr auto lookAgainInterval = std::chrono::milliseconds(50);
 
 std::string fileNameOf(const std::string& path)
 {
@@ -45,6 +50,41 @@ JSON downloadAnswer(const ElementState& element, const Download& download)
     return answer;
 }
 
+// The element a selector names once the page has made it: a file input is
+// often added or drawn late. An ID names an element that is already there.
+ElementState foundElement(Browser& browser, const PageRecord& page, const ElementTarget& target, cdp::Deadline deadline)
+{
+    for (;;) {
+        try {
+            return describeElement(browser, page, target, false, deadline);
+        } catch (const BrowserError&) {
+            if (!target.elementId.empty() || cdp::Clock::now() >= deadline)
+                throw;
+            std::this_thread::sleep_for(lookAgainInterval);
+        }
+    }
+}
+
+void collectFrames(const JSON& tree, std::set<std::string>& frames)
+{
+    frames.insert(tree.value("frame", JSON::object()).value("id", std::string()));
+    for (const JSON& child : tree.value("childFrames", JSON::array()))
+        collectFrames(child, frames);
+}
+
+// The IDs of the page's frames: its main frame's is the page's target ID.
+std::set<std::string> framesOf(Browser& browser, const PageRecord& page)
+{
+    std::set<std::string> frames {page.targetId};
+    try {
+        JSON result = transportOf(browser).call({"Page.getFrameTree", JSON::object(), sessionOf(browser, page.pageId)}, cdp::after(cdp::commandSeconds));
+        collectFrames(result.value("frameTree", JSON::object()), frames);
+    } catch (const cdp::Error& error) {
+        logMessage(std::string("the frames of the page are not known: ") + error.what());
+    }
+    return frames;
+}
+
 } // namespace
 
 std::string uploadPathProblem(const std::string& path)
@@ -67,14 +107,19 @@ JSON answerUploadFile(AppContext& app, const JSON& arguments)
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::vector<std::string> paths = arguments.value("paths", std::vector<std::string>());
+    if (paths.empty())
+        throw BrowserError("paths is empty; give the absolute path of each file to upload");
     for (const std::string& path : paths) {
         if (std::string problem = uploadPathProblem(path); !problem.empty())
             throw BrowserError(problem);
     }
     // A file input is often drawn by the page as something else (a styled
     // button); it takes its files all the same, so it need not be in view.
-    ElementState element = describeElement(browser, page, elementTarget(arguments), false, cdp::after(actionabilitySeconds));
-    runStep(browser, page, [&](int64_t first) { return fileInputScript(byId(element), paths.size(), first); });
+    cdp::Deadline readyBy = cdp::after(actionabilitySeconds);
+    ElementState element = foundElement(browser, page, elementTarget(arguments), readyBy);
+    runWhenReady(browser, page, byId(element), [&](const ElementTarget& target, int64_t first) {
+        return fileInputScript(target, paths.size(), first);
+    }, readyBy);
     HeldElement input = holdElement(browser, page, byId(element), cdp::after(actionabilitySeconds));
     Consequences consequences = carryOut(browser, page, [&] {
         cdp::setFileInputFiles(transportOf(browser), input.sessionId, input.objectId, paths);
@@ -97,20 +142,22 @@ JSON answerDownloadFile(AppContext& app, const JSON& arguments)
     cdp::Deadline startBy = cdp::after(downloadStartSeconds);
     Consequences consequences = clickElement(app, page, element, loadBy);
 
-    // The download the click began: from this page's frames if the browser
-    // says so, else the first that began since.
+    // The download the click began: one from this page's frames, or from a
+    // page the click opened; never one that another page began meanwhile.
     std::optional<Download> download;
+    std::set<std::string> frames = framesOf(browser, page);
+    if (consequences.newPageId) {
+        if (std::optional<PageRecord> opened = browser.pages.find(*consequences.newPageId))
+            frames.insert(opened->targetId);
+    }
     auto begun = [&] {
-        std::vector<Download> downloads = browser.downloads.since(first);
-        for (const Download& candidate : downloads) {
-            if (candidate.frameId == page.targetId) {
+        for (const Download& candidate : browser.downloads.since(first)) {
+            if (frames.contains(candidate.frameId)) {
                 download = candidate;
                 return true;
             }
         }
-        if (!downloads.empty())
-            download = downloads.front();
-        return download.has_value();
+        return false;
     };
     if (!consequences.dialog)
         browser.changes.waitUntil(begun, startBy);

@@ -9,9 +9,9 @@ using platform::JSON;
 namespace {
 
 // The field gets the focus and the selection from the page script (no
-// pointer), so only being drawn matters, not what lies over it or whether
-// it moves.
-constexpr Readiness fieldReadiness {.enabled = false, .uncovered = false, .still = false};
+// pointer), so only being drawn and enabled matter, not what lies over it or
+// whether it moves.
+constexpr Readiness fieldReadiness {.enabled = true, .uncovered = false, .still = false};
 
 JSON fillField(AppContext& app, const JSON& arguments, const std::string& value, bool clear)
 {

@@ -127,7 +127,7 @@ JSON answerFocus(AppContext& app, const JSON& arguments)
     cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
-    ElementState element = describeElement(browser, page, elementTarget(arguments), true, cdp::after(actionabilitySeconds));
+    ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), {.enabled = false, .uncovered = false, .still = false}, cdp::after(actionabilitySeconds));
     focusedSession(browser, page);
     JSON focused;
     Consequences consequences = carryOut(browser, page, [&] {
@@ -173,6 +173,8 @@ JSON answerDrag(AppContext& app, const JSON& arguments)
     ElementState source = waitUntilActionable(browser, page, elementTarget(arguments), {.enabled = false}, cdp::after(actionabilitySeconds));
     std::optional<ElementState> destination;
     cdp::Point to {x.value_or(0), y.value_or(0)};
+    if (!toElement) // a point outside the view is refused, as for click_at
+        runStep(browser, page, [&](int64_t first) { return elementAtPointScript(to.x, to.y, first); });
     if (toElement) {
         destination = describeElement(browser, page, destinationTarget, false, cdp::after(actionabilitySeconds));
         if (!destination->inViewport) {
