@@ -45,7 +45,7 @@ const PlistLibrary* plistLibrary()
 
 std::optional<std::string> bundleInfoString(const std::string& bundlePath, const std::string& key)
 {
-    std::optional<std::string> bytes = readFile(bundlePath + "/Contents/Info.plist");
+    std::optional<std::string> bytes = readFile(bundlePath + "/Contents/Info.plist").bytes;
     if (!bytes)
         return std::nullopt;
     const PlistLibrary* plist = plistLibrary();
