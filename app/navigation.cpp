@@ -2,6 +2,7 @@
 
 #include "app/evaluate.h"
 #include "app/pagescripts.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,15 +33,6 @@ bool hasScheme(const std::string& text)
         || scheme == "blob" || scheme == "mailto" || scheme == "file" || scheme == "view-source" || scheme == "chrome";
 }
 
-std::string trimmed(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<PageState> completedPageState(Browser& browser, const std::string& target, double timeoutSeconds)
 {
     if (isLoading(browser, target))
@@ -65,7 +57,7 @@ double secondsUntil(std::chrono::steady_clock::time_point deadline)
 
 std::string addressFromUserInput(const std::string& text)
 {
-    std::string address = trimmed(text);
+    std::string address = platform::trimmingWhitespace(text);
     if (address.empty() || hasScheme(address))
         return address;
     return "https://" + address;

@@ -4,6 +4,7 @@
 #include "app/navigation.h"
 #include "app/requesthandlers.h"
 #include "app/settings.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,18 +38,6 @@ std::string goThroughHistory(AppContext& app, int step)
         return errorAnswer(step < 0 ? "there is no earlier page in this tab's history" : "there is no later page in this tab's history");
     app.browser.devtools->call("Page.navigateToHistoryEntry", {{"entryId", entries[wanted]["id"]}}, session);
     return okAnswer();
-}
-
-std::optional<int64_t> tabIndex(const std::string& text)
-{
-    std::string_view digits = text;
-    if (digits.starts_with('+'))
-        digits.remove_prefix(1);
-    int64_t index = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return index;
 }
 
 std::optional<double> seconds(const std::string& text)
@@ -139,7 +128,7 @@ std::string answerFocus(AppContext& app, const std::string&)
 
 std::string answerSwitch(AppContext& app, const std::string& argument)
 {
-    std::optional<int64_t> index = tabIndex(argument);
+    std::optional<int64_t> index = platform::signedInteger64(argument);
     if (!index)
         return errorAnswer("switch needs a tab index (1-based), not '" + argument + "'");
     std::vector<std::string> tabs = tabOrder(app.browser);

@@ -8,7 +8,8 @@
 #include <string>
 
 // Answers requests from standard input until it ends; then returns, and the
-// process exits with status 0.
+// process exits with status 0. Throws std::system_error when standard output
+// can no longer be written (the client is gone).
 void runMCPServer(const AppLink& link);
 
 // The answer to one line as one line of JSON text, or nothing for a line that
