@@ -1,32 +1,35 @@
 // Corvane for Linux: the app at the far end of corvctl's pipe, carrying out
 // each request in a Chromium that it starts and drives over the DevTools pipe.
 //
-// The main thread owns the command pipe and reads it without pause; every
-// request runs on a thread of its own, so a long "wait" holds up nothing, and
+// A request flows pipe line → request (host/) → verb or tool row (tools/) →
+// model (model/) → DevTools call (cdp/) → answer file (host/). The main
+// thread owns the command pipe and reads it without pause; a bounded pool of
+// workers carries out the requests, so a long "wait" holds up nothing, and
 // answers go to each request's own file. One app runs per user (a lock file).
-#include "app/answerfile.h"
 #include "app/applog.h"
-#include "app/browser.h"
-#include "app/browserprocess.h"
-#include "app/commandpipe.h"
-#include "app/navigation.h"
-#include "app/requests.h"
+#include "app/cdp/browserprocess.h"
+#include "app/cdp/browserwindow.h"
+#include "app/cdp/connection.h"
+#include "app/host/answerfile.h"
+#include "app/host/commandpipe.h"
+#include "app/host/instancelock.h"
+#include "app/host/workerpool.h"
+#include "app/model/navigation.h"
 #include "app/settings.h"
+#include "app/tools/answers.h"
+#include "app/tools/verbs.h"
 #include "applink/applink.h"
 #include "platform/platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +40,7 @@ namespace {
 
 constexpr double browserCloseSeconds = 3;
 constexpr double browserExitSeconds = 5;
-constexpr auto requestDrainTime = std::chrono::seconds(2);
-constexpr auto startPageLoadTime = std::chrono::seconds(5);
+constexpr double startPageLoadSeconds = 5;
 
 struct AppOptions {
     WindowMode windowMode = WindowMode::automatic;
@@ -80,34 +82,6 @@ std::string systemErrorText(const std::string& call)
     return call + ": " + std::strerror(errno);
 }
 
-// Creates the folder and its parents, the new ones readable only by the user.
-void createPrivateFolder(const std::string& path)
-{
-    std::filesystem::path partial;
-    for (const auto& component : std::filesystem::path(path)) {
-        partial /= component;
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            failStartUp(systemErrorText("mkdir " + partial.string()));
-    }
-}
-
-// Holds the single-instance lock; nothing when another app holds it.
-std::optional<int> takeInstanceLock(const std::string& path)
-{
-    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        failStartUp(systemErrorText("open " + path));
-    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return std::nullopt;
-        failStartUp(systemErrorText("flock " + path));
-    }
-    std::string processIdentifier = std::to_string(getpid()) + "\n";
-    if (ftruncate(descriptor, 0) != 0 || write(descriptor, processIdentifier.data(), processIdentifier.size()) < 0)
-        logMessage(systemErrorText("write " + path));
-    return descriptor;
-}
-
 // The start page in the bundle's Resources folder, beside the MacOS folder.
 std::string startPageAddress(const char* argument0)
 {
@@ -117,53 +91,56 @@ std::string startPageAddress(const char* argument0)
     return std::filesystem::exists(startPage, error) ? fileAddress(startPage.string()) : "about:blank";
 }
 
+constexpr size_t requestWorkers = 16;
+constexpr size_t longestRequestQueue = 1024;
+
 struct Running {
     Browser browser;
-    std::mutex processMutex;
+    std::mutex processMutex; // guards the two below
     BrowserProcess process;
+    std::unique_ptr<cdp::Connection> connection;
     int exitSignal = -1; // written to when the browser is gone
-    std::atomic<int> requestsInFlight {0};
+    WorkerPool workers {requestWorkers, longestRequestQueue};
 };
 
-void startBrowserAndFollow(Running& running, BrowserOptions options, std::string startAddress)
+void signalBrowserGone(int exitSignal)
+{
+    char byte = 1;
+    (void)!write(exitSignal, &byte, 1);
+}
+
+void startBrowserAndFollow(Running& running, BrowserOptions options)
 {
     Browser& browser = running.browser;
     try {
         BrowserProcess process = startBrowser(options);
         int exitSignal = running.exitSignal;
-        auto connection = std::make_unique<DevToolsConnection>(
+        auto connection = std::make_unique<cdp::Connection>(
             process.toBrowser, process.fromBrowser,
-            [&browser](const platform::JSON& message) { handleBrowserEvent(browser, message); },
-            [exitSignal] {
-                char byte = 1;
-                (void)!write(exitSignal, &byte, 1);
-            });
+            [&browser](const platform::JSON& event) { handleEvent(browser, event); },
+            [exitSignal] { signalBrowserGone(exitSignal); });
         {
             std::lock_guard lock(running.processMutex);
             running.process = process;
-            browser.devtools = std::move(connection);
+            browser.transport = connection.get();
+            running.connection = std::move(connection);
         }
-        followTargets(browser);
+        followBrowser(browser);
         // The browser starts on a blank page and the app loads the start page
         // itself, so that the first answers see it whole, title and all.
         try {
-            std::string firstTab = activeTab(browser);
-            navigate(browser, sessionFor(browser, firstTab), startAddress);
-            waitForLoad(browser, firstTab, std::chrono::steady_clock::now() + startPageLoadTime);
-        } catch (const DevToolsError& error) {
+            PageRecord first = focusedPage(browser);
+            navigate(browser, first, browser.startAddress);
+            waitForLoad(browser, first.pageId, cdp::after(startPageLoadSeconds));
+        } catch (const std::exception& error) {
             logMessage(std::string("the start page did not load: ") + error.what());
         }
         markReady(browser);
         logMessage("the browser is up");
     } catch (const std::exception& error) {
         logMessage(std::string("the browser could not start: ") + error.what());
-        {
-            std::lock_guard lock(browser.mutex);
-            browser.startFailure = error.what();
-            browser.changed.notify_all();
-        }
-        char byte = 1;
-        (void)!write(running.exitSignal, &byte, 1);
+        markStartFailed(browser, error.what());
+        signalBrowserGone(running.exitSignal);
     }
 }
 
@@ -178,39 +155,38 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
         logMessage("refused a request whose response file name is not response_<UUID>.json: '" + request->responseName.substr(0, 200) + "'");
         return;
     }
-    ++running.requestsInFlight;
-    std::thread([&running, &context, responseDirectory, request = std::move(*request)] {
-        std::string answer = answerRequest(context, request);
+    auto answer = [responseDirectory](const RequestLine& request, const std::string& bytes) {
         try {
-            writeAnswerFile(responseDirectory, request.responseName, answer);
+            writeAnswerFile(responseDirectory, request.responseName, bytes);
         } catch (const std::exception& error) {
             logMessage(std::string("could not write an answer: ") + error.what());
         }
-        --running.requestsInFlight;
-    }).detach();
+    };
+    bool queued = running.workers.submit([&context, answer, request = *request] { answer(request, answerRequest(context, request)); });
+    if (!queued)
+        answer(*request, errorAnswer("Corvane is busy with too many requests; try again in a moment"));
 }
 
 [[noreturn]] void shutDown(Running& running, CommandPipe& pipe, int status)
 {
     removeCommandPipe(pipe);
-    BrowserProcess process;
-    DevToolsConnection* devtools = nullptr;
-    {
-        std::lock_guard lock(running.processMutex);
-        process = running.process;
-        devtools = running.browser.devtools.get();
-    }
-    if (devtools && devtools->isOpen()) {
+    // Waits end at once; calls to the browser end when it has gone.
+    running.browser.changes.stop();
+    cdp::Transport* transport = running.browser.transport.load();
+    if (transport && transport->isOpen()) {
         try {
-            devtools->call("Browser.close", platform::JSON::object(), {}, browserCloseSeconds);
-        } catch (const DevToolsError&) {
+            cdp::closeBrowser(*transport, browserCloseSeconds);
+        } catch (const cdp::Error&) {
             // It may close before it answers.
         }
     }
+    BrowserProcess process;
+    {
+        std::lock_guard lock(running.processMutex);
+        process = running.process;
+    }
     stopBrowser(process, browserExitSeconds);
-    auto drainDeadline = std::chrono::steady_clock::now() + requestDrainTime;
-    while (running.requestsInFlight > 0 && std::chrono::steady_clock::now() < drainDeadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    running.workers.stop();
     logMessage("Corvane has stopped");
     std::fflush(nullptr);
     std::_Exit(status);
@@ -228,13 +204,16 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     AppLink link = makeAppLink(platform::homeDirectory(), {"", CORVANE_BUNDLE_ID, ""});
-    createPrivateFolder(link.supportDirectory);
-    std::optional<int> lock = takeInstanceLock(link.supportDirectory + "/app.lock");
-    if (!lock) {
-        logMessage("Corvane is already running for this user");
-        return 0;
+    try {
+        createPrivateFolder(link.supportDirectory);
+        if (!takeInstanceLock(link.supportDirectory + "/app.lock")) {
+            logMessage("Corvane is already running for this user");
+            return 0;
+        }
+        createPrivateFolder(link.responseDirectory);
+    } catch (const std::exception& error) {
+        failStartUp(error.what());
     }
-    createPrivateFolder(link.responseDirectory);
     // An older tool may have made the folders first, with the usual
     // permissions; they hold the browser profile and the logs.
     for (const std::string& folder : {link.supportDirectory, link.responseDirectory}) {
@@ -271,6 +250,7 @@ int main(int argc, char** argv)
     static Running running;
     running.exitSignal = browserGone[1];
     running.browser.headless = headless;
+    running.browser.startAddress = startPageAddress(argc > 0 ? argv[0] : "");
     static AppContext context {running.browser, link.supportDirectory};
 
     BrowserOptions browserOptions;
@@ -280,7 +260,7 @@ int main(int argc, char** argv)
     browserOptions.headless = headless;
     browserOptions.withoutSandbox = geteuid() == 0; // Chromium refuses its sandbox as root
     logMessage("Corvane " PROJECT_VERSION " starting " + browserOptions.executable + (headless ? " headless" : " with a window"));
-    std::thread(startBrowserAndFollow, std::ref(running), browserOptions, startPageAddress(argc > 0 ? argv[0] : "")).detach();
+    std::thread(startBrowserAndFollow, std::ref(running), browserOptions).detach();
 
     LineBuffer lines;
     std::string responseDirectory = link.responseDirectory;

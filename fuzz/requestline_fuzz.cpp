@@ -4,8 +4,8 @@
 //
 // Besides not crashing: the lines are exactly the input's, and every request
 // read puts its parts back together into its line.
-#include "app/commandpipe.h"
-#include "app/requestline.h"
+#include "app/host/commandpipe.h"
+#include "app/host/requestline.h"
 
 #include <cstdint>
 #include <cstdlib>

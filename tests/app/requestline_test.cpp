@@ -1,8 +1,8 @@
 // Reading request lines: where the response name is, which names the app
 // accepts, and lines that arrive in pieces.
-#include "app/commandpipe.h"
-#include "app/navigation.h"
-#include "app/requestline.h"
+#include "app/host/commandpipe.h"
+#include "app/model/navigation.h"
+#include "app/host/requestline.h"
 
 #include <gtest/gtest.h>
 

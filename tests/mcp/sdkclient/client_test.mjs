@@ -1,13 +1,13 @@
 // corvctl mcp as the official MCP TypeScript SDK client sees it: the tool list,
 // and text, error, image (fitting its output schema or not) and file-saving
 // results, each accepted by the client (which checks structured content
-// against every tool's output schema).
+// against every tool's output schema), from an app of the test's own. The
+// tools in the Linux app are in app_test.mjs.
 // Usage: node client_test.mjs CORVCTL BUNDLE_IDENTIFIER
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { connect as connectTool, supportDirectory as supportDirectoryOf } from "./harness.mjs";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { constants, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { constants, mkdirSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import net from "node:net";
 import path from "node:path";
@@ -17,7 +17,7 @@ const [tool, bundleIdentifier] = process.argv.slice(2);
 const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
 
 function supportDirectory(home) {
-  return path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane");
+  return supportDirectoryOf(home, bundleIdentifier);
 }
 
 // The app's end of the pipe, answering agent requests as the app does.
@@ -41,11 +41,8 @@ function startFakeApp(home, answerFor) {
   return { requests, close: () => stream.destroy() };
 }
 
-async function connect(home, work) {
-  const client = new Client({ name: "corvctl-test", version: "1.0.0" });
-  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home }, cwd: work, stderr: "inherit" });
-  await client.connect(transport);
-  return client;
+function connect(home, work) {
+  return connectTool(tool, home, work);
 }
 
 function appAnswer(request) {
@@ -113,38 +110,5 @@ async function againstAFakeApp() {
   }
 }
 
-// One call through the Linux app and its browser, which the server starts
-// through the tool's own launch path.
-async function againstTheApp() {
-  const home = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-app-"));
-  const client = await connect(home, home);
-  try {
-    const result = await client.callTool({ name: "list_pages", arguments: {} });
-    assert.equal(result.isError, true);
-    assert.deepEqual(result.structuredContent, { error: "unsupported tool: list_pages" });
-  } finally {
-    await client.close();
-    const lock = path.join(supportDirectory(home), "app.lock");
-    const pid = existsSync(lock) ? Number.parseInt(readFileSync(lock, "utf8"), 10) : NaN;
-    if (Number.isInteger(pid) && pid > 0) {
-      process.kill(pid, "SIGTERM");
-      for (let waited = 0; waited < 100 && isRunning(pid); waited++)
-        await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    rmSync(home, { recursive: true, force: true });
-  }
-}
-
-function isRunning(pid) {
-  try {
-    process.kill(pid, 0);
-    return !readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
-  } catch {
-    return false;
-  }
-}
-
 await againstAFakeApp();
 console.log("fake app: tools/list and five kinds of result accepted");
-await againstTheApp();
-console.log("Linux app: a call through the browser accepted");

@@ -1,0 +1,168 @@
+#include "app/cdp/connection.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+using platform::JSON;
+
+namespace cdp {
+
+Connection::Connection(int toBrowser, int fromBrowser, EventHandler onEvent, ClosedHandler onClosed)
+    : toBrowser(toBrowser)
+    , fromBrowser(fromBrowser)
+    , onEvent(std::move(onEvent))
+    , onClosed(std::move(onClosed))
+{
+    reader = std::thread([this] { readMessages(); });
+}
+
+Connection::~Connection()
+{
+    {
+        std::lock_guard lock(writeMutex);
+        if (toBrowser >= 0)
+            ::close(toBrowser);
+        toBrowser = -1;
+    }
+    // The browser ends its side once ours is closed; the reader then sees the end.
+    if (reader.joinable())
+        reader.join();
+    ::close(fromBrowser);
+}
+
+bool Connection::isOpen()
+{
+    std::lock_guard lock(pendingMutex);
+    return open;
+}
+
+int Connection::send(const Command& command, bool awaited)
+{
+    int identifier = 0;
+    {
+        std::lock_guard lock(pendingMutex);
+        if (!open)
+            throw Error(Failure::closed, "the browser has closed");
+        identifier = nextIdentifier++;
+        if (awaited)
+            pending[identifier] = {command.sessionId};
+    }
+    JSON message = {{"id", identifier}, {"method", command.method}, {"params", command.params}};
+    if (!command.sessionId.empty())
+        message["sessionId"] = command.sessionId;
+    std::string bytes = message.dump(-1, ' ', false, JSON::error_handler_t::replace);
+    bytes += '\0';
+
+    std::lock_guard lock(writeMutex);
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        ssize_t written = toBrowser < 0 ? -1 : ::write(toBrowser, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            std::lock_guard pendingLock(pendingMutex);
+            pending.erase(identifier);
+            throw Error(Failure::closed, "the browser has closed");
+        }
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
+    return identifier;
+}
+
+JSON Connection::call(const Command& command, Deadline deadline)
+{
+    int identifier = send(command, true);
+    std::unique_lock lock(pendingMutex);
+    answered.wait_until(lock, deadline, [&] {
+        const PendingCall& call = pending[identifier];
+        return call.answered || call.heldByDialog || !open;
+    });
+    PendingCall call = std::move(pending[identifier]);
+    pending.erase(identifier);
+    lock.unlock();
+    if (call.answered) {
+        if (call.message.contains("error")) {
+            const JSON& error = call.message["error"];
+            std::string text = error.is_object() && error.value("message", JSON()).is_string() ? error["message"].get<std::string>() : error.dump();
+            throw Error(Failure::refused, text, command.sessionId);
+        }
+        return call.message.value("result", JSON::object());
+    }
+    if (call.heldByDialog)
+        throw Error(Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
+    if (!isOpen())
+        throw Error(Failure::closed, "the browser has closed", command.sessionId);
+    throw Error(Failure::timedOut, "the browser did not answer " + command.method + " in time", command.sessionId);
+}
+
+void Connection::post(const Command& command)
+{
+    send(command, false);
+}
+
+void Connection::releaseCallsHeldByDialog(const std::string& sessionId)
+{
+    std::lock_guard lock(pendingMutex);
+    bool released = false;
+    for (auto& [identifier, call] : pending) {
+        if (call.sessionId == sessionId && !call.answered) {
+            call.heldByDialog = true;
+            released = true;
+        }
+    }
+    if (released)
+        answered.notify_all();
+}
+
+void Connection::deliver(const std::string& text)
+{
+    std::optional<JSON> message = platform::readJSON(text);
+    if (!message || !message->is_object())
+        return;
+    if (message->contains("id") && (*message)["id"].is_number_integer()) {
+        int identifier = (*message)["id"].get<int>();
+        std::lock_guard lock(pendingMutex);
+        auto call = pending.find(identifier);
+        // A call given up on (timed out, or held by a dialog) is answered into the void.
+        if (call != pending.end()) {
+            call->second.answered = true;
+            call->second.message = std::move(*message);
+            answered.notify_all();
+        }
+        return;
+    }
+    if (message->contains("method") && onEvent)
+        onEvent(*message);
+}
+
+void Connection::readMessages()
+{
+    std::string buffer;
+    size_t scanned = 0;
+    char chunk[65536];
+    for (;;) {
+        ssize_t count = ::read(fromBrowser, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        buffer.append(chunk, static_cast<size_t>(count));
+        size_t start = 0;
+        for (size_t end; (end = buffer.find('\0', scanned)) != std::string::npos; scanned = start) {
+            deliver(buffer.substr(start, end - start));
+            start = end + 1;
+        }
+        buffer.erase(0, start);
+        scanned = buffer.size();
+    }
+    {
+        std::lock_guard lock(pendingMutex);
+        open = false;
+        answered.notify_all();
+    }
+    if (onClosed)
+        onClosed();
+}
+
+} // namespace cdp

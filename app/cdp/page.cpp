@@ -1,0 +1,87 @@
+#include "app/cdp/page.h"
+
+using platform::JSON;
+
+namespace cdp {
+
+void enablePageEvents(Transport& transport, const std::string& sessionId)
+{
+    transport.post({"Page.enable", JSON::object(), sessionId});
+}
+
+Navigation navigate(Transport& transport, const std::string& sessionId, const std::string& url, Deadline deadline)
+{
+    JSON navigation = transport.call({"Page.navigate", {{"url", url}}, sessionId}, deadline);
+    return {navigation.value("loaderId", ""), navigation.value("errorText", ""), navigation.value("isDownload", false)};
+}
+
+void reload(Transport& transport, const std::string& sessionId)
+{
+    transport.call({"Page.reload", JSON::object(), sessionId}, after(commandSeconds));
+}
+
+void stopLoading(Transport& transport, const std::string& sessionId)
+{
+    transport.call({"Page.stopLoading", JSON::object(), sessionId}, after(commandSeconds));
+}
+
+NavigationHistory navigationHistory(Transport& transport, const std::string& sessionId)
+{
+    JSON history = transport.call({"Page.getNavigationHistory", JSON::object(), sessionId}, after(commandSeconds));
+    NavigationHistory result;
+    result.currentIndex = history.value("currentIndex", 0);
+    for (const JSON& entry : history.value("entries", JSON::array()))
+        result.entries.push_back({entry.value("id", 0), entry.value("url", "")});
+    return result;
+}
+
+void navigateToHistoryEntry(Transport& transport, const std::string& sessionId, int entryId)
+{
+    transport.call({"Page.navigateToHistoryEntry", {{"entryId", entryId}}, sessionId}, after(commandSeconds));
+}
+
+void bringToFront(Transport& transport, const std::string& sessionId)
+{
+    transport.call({"Page.bringToFront", JSON::object(), sessionId}, after(commandSeconds));
+}
+
+void handleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept, const std::optional<std::string>& promptText)
+{
+    JSON params = {{"accept", accept}};
+    if (promptText)
+        params["promptText"] = *promptText;
+    transport.call({"Page.handleJavaScriptDialog", params, sessionId}, after(commandSeconds));
+}
+
+void postHandleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept)
+{
+    transport.post({"Page.handleJavaScriptDialog", {{"accept", accept}}, sessionId});
+}
+
+int createIsolatedWorld(Transport& transport, const std::string& sessionId, const std::string& frameId, const std::string& worldName)
+{
+    JSON world = transport.call({"Page.createIsolatedWorld", {{"frameId", frameId}, {"worldName", worldName}}, sessionId}, after(commandSeconds));
+    return world.value("executionContextId", 0);
+}
+
+ContentSize contentSize(Transport& transport, const std::string& sessionId)
+{
+    JSON metrics = transport.call({"Page.getLayoutMetrics", JSON::object(), sessionId}, after(commandSeconds));
+    JSON size = metrics.value("cssContentSize", metrics.value("contentSize", JSON::object()));
+    return {size.value("width", 0.0), size.value("height", 0.0)};
+}
+
+std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline)
+{
+    JSON params = {{"format", capture.format}};
+    if (capture.quality)
+        params["quality"] = *capture.quality;
+    if (capture.clip)
+        params["clip"] = {{"x", 0}, {"y", 0}, {"width", capture.clip->width}, {"height", capture.clip->height}, {"scale", capture.scale}};
+    if (capture.beyondViewport)
+        params["captureBeyondViewport"] = true;
+    JSON image = transport.call({"Page.captureScreenshot", params, sessionId}, deadline);
+    return image.value("data", "");
+}
+
+} // namespace cdp

@@ -1,0 +1,69 @@
+// The Page domain: loading addresses, history, dialogs, isolated worlds and
+// screenshots, each addressed to a page's session.
+#pragma once
+
+#include "app/cdp/target.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cdp {
+
+// Page events for the session (loading, navigation, dialogs), without waiting.
+void enablePageEvents(Transport& transport, const std::string& sessionId);
+
+struct Navigation {
+    std::string loaderId;  // empty for a move within the document
+    std::string errorText; // why it failed, when it did
+    bool isDownload = false;
+};
+
+Navigation navigate(Transport& transport, const std::string& sessionId, const std::string& url, Deadline deadline);
+void reload(Transport& transport, const std::string& sessionId);
+void stopLoading(Transport& transport, const std::string& sessionId);
+
+struct HistoryEntry {
+    int id = 0;
+    std::string url;
+};
+
+struct NavigationHistory {
+    int currentIndex = 0;
+    std::vector<HistoryEntry> entries; // oldest first
+};
+
+NavigationHistory navigationHistory(Transport& transport, const std::string& sessionId);
+void navigateToHistoryEntry(Transport& transport, const std::string& sessionId, int entryId);
+
+void bringToFront(Transport& transport, const std::string& sessionId);
+
+void handleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept, const std::optional<std::string>& promptText);
+// The same without waiting, for the event handler.
+void postHandleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept);
+
+// The execution context of the named isolated world in the frame's current
+// document: the same world (and its globals) for every call with that name
+// until the document is replaced.
+int createIsolatedWorld(Transport& transport, const std::string& sessionId, const std::string& frameId, const std::string& worldName);
+
+struct ContentSize {
+    double width = 0;
+    double height = 0;
+};
+
+// The size of the whole document in CSS pixels.
+ContentSize contentSize(Transport& transport, const std::string& sessionId);
+
+struct Capture {
+    std::string format = "png"; // or "jpeg"
+    std::optional<int> quality; // jpeg only
+    std::optional<ContentSize> clip; // from the document's top left, at the given scale
+    double scale = 1;
+    bool beyondViewport = false;
+};
+
+// Base64 of the image.
+std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline);
+
+} // namespace cdp

@@ -1,0 +1,84 @@
+#include "app/cdp/target.h"
+
+using platform::JSON;
+
+namespace cdp {
+
+namespace {
+
+std::string text(const JSON& object, const char* name)
+{
+    auto member = object.find(name);
+    return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+} // namespace
+
+TargetInfo targetInfoFrom(const JSON& params)
+{
+    JSON info = params.value("targetInfo", JSON::object());
+    TargetInfo target {text(info, "targetId"), text(info, "type"), text(info, "url"), text(info, "title"),
+        text(info, "openerId"), text(info, "browserContextId"), text(info, "subtype")};
+    // A page without a title gets its address, or the address's end, as the
+    // tab's title ("about:blank", "page.html#part"); the document has none.
+    if (!target.title.empty() && target.url.ends_with(target.title))
+        target.title.clear();
+    return target;
+}
+
+void discoverTargets(Transport& transport)
+{
+    transport.call({"Target.setDiscoverTargets", {{"discover", true}}}, after(commandSeconds));
+}
+
+void attachToEveryPage(Transport& transport)
+{
+    transport.call({"Target.setAutoAttach", {
+        {"autoAttach", true},
+        {"waitForDebuggerOnStart", true},
+        {"flatten", true},
+        {"filter", JSON::array({{{"type", "page"}, {"exclude", false}}, {{"exclude", true}}})},
+    }}, after(commandSeconds));
+}
+
+std::string createTarget(Transport& transport, const NewTarget& target)
+{
+    JSON params = {{"url", target.url}, {"background", target.background}};
+    if (target.newWindow) {
+        params["newWindow"] = true;
+        if (target.minimized)
+            params["windowState"] = "minimized";
+    }
+    if (!target.browserContextId.empty())
+        params["browserContextId"] = target.browserContextId;
+    JSON created = transport.call({"Target.createTarget", params}, after(commandSeconds));
+    return text(created, "targetId");
+}
+
+void closeTarget(Transport& transport, const std::string& targetId)
+{
+    transport.call({"Target.closeTarget", {{"targetId", targetId}}}, after(commandSeconds));
+}
+
+void activateTarget(Transport& transport, const std::string& targetId)
+{
+    transport.call({"Target.activateTarget", {{"targetId", targetId}}}, after(commandSeconds));
+}
+
+std::string createBrowserContext(Transport& transport)
+{
+    JSON created = transport.call({"Target.createBrowserContext", {{"disposeOnDetach", true}}}, after(commandSeconds));
+    return text(created, "browserContextId");
+}
+
+void disposeBrowserContext(Transport& transport, const std::string& browserContextId)
+{
+    transport.post({"Target.disposeBrowserContext", {{"browserContextId", browserContextId}}});
+}
+
+void detachFromTarget(Transport& transport, const std::string& sessionId)
+{
+    transport.post({"Target.detachFromTarget", {{"sessionId", sessionId}}});
+}
+
+} // namespace cdp

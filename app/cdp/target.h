@@ -1,0 +1,58 @@
+// The Target domain: the browser's pages (targets), the sessions attached to
+// them, and browser contexts (an incognito page lives in a context of its own).
+#pragma once
+
+#include "app/cdp/transport.h"
+
+#include <string>
+
+namespace cdp {
+
+// How long an ordinary command may take before the app gives up on it.
+constexpr double commandSeconds = 10;
+
+struct TargetInfo {
+    std::string targetId;
+    std::string type; // "page" for a tab
+    std::string url;
+    std::string title; // the document's title, empty when it has none
+    std::string openerId;
+    std::string browserContextId;
+    std::string subtype; // "prerender" for a page the browser loads ahead
+    bool operator==(const TargetInfo&) const = default;
+};
+
+// The "targetInfo" member of a Target event.
+TargetInfo targetInfoFrom(const platform::JSON& params);
+
+// Target events for every page from now on (targetCreated for the existing
+// ones come before this returns).
+void discoverTargets(Transport& transport);
+
+// Attaches a session to every page, present and future; a new page waits
+// for runIfWaitingForDebugger (cdp/runtime.h), so that its first events are
+// not missed. The attachments arrive as Target.attachedToTarget events.
+void attachToEveryPage(Transport& transport);
+
+struct NewTarget {
+    std::string url = "about:blank";
+    bool background = false;
+    bool newWindow = false;
+    bool minimized = false; // with newWindow: a window kept out of the person's way
+    std::string browserContextId; // empty: the default context
+};
+
+// The new target's identifier.
+std::string createTarget(Transport& transport, const NewTarget& target);
+void closeTarget(Transport& transport, const std::string& targetId);
+void activateTarget(Transport& transport, const std::string& targetId);
+
+// A fresh browser context that keeps everything in memory.
+std::string createBrowserContext(Transport& transport);
+// Disposes of it without waiting; its pages close with it.
+void disposeBrowserContext(Transport& transport, const std::string& browserContextId);
+
+// Lets go of a session without waiting.
+void detachFromTarget(Transport& transport, const std::string& sessionId);
+
+} // namespace cdp

@@ -1,0 +1,77 @@
+// The browser as the app sees it: the transport to Chromium and the model
+// objects that the browser's events keep current (pages, windows, dialogs).
+// Each model object owns its lock; everything here asks them through their
+// functions and never holds one while it talks to the browser.
+//
+// The event handler (events.cpp) runs on the transport's reader thread; the
+// request workers read the model and act through the typed calls of cdp/.
+#pragma once
+
+#include "app/cdp/transport.h"
+#include "app/model/changes.h"
+#include "app/model/dialogs.h"
+#include "app/model/page.h"
+#include "app/model/pages.h"
+#include "app/model/windows.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A request the browser cannot carry out as asked; the text says why (and,
+// where it can, what to do instead) and goes to the caller as it is.
+struct BrowserError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Browser {
+    std::atomic<cdp::Transport*> transport {nullptr}; // set before the first command is sent
+    bool headless = true;
+    std::string startAddress = "about:blank"; // the page a new window, and the last page closed, open with
+
+    Changes changes;
+    Pages pages {changes};
+    Windows windows {changes};
+    Dialogs dialogs {changes};
+
+    std::mutex startMutex; // guards the two below
+    bool ready = false;
+    std::string startFailure;
+};
+
+// The transport; throws BrowserError when the browser is not running.
+cdp::Transport& transportOf(Browser& browser);
+
+// Keeps the model current; runs on the transport's reader thread.
+void handleEvent(Browser& browser, const platform::JSON& event);
+
+// Makes the first window and follows every page of the browser from now on.
+void followBrowser(Browser& browser);
+
+void markReady(Browser& browser);
+void markStartFailed(Browser& browser, const std::string& reason);
+// Waits until the browser is ready; false when it did not become ready in
+// time or could not start (startFailureOf then says why).
+bool waitUntilReady(Browser& browser, double seconds);
+std::string startFailureOf(Browser& browser);
+
+// The page with that ID; throws BrowserError naming it when there is none.
+PageRecord pageById(Browser& browser, const std::string& pageId);
+// The active page of the focused window; throws BrowserError when there is none.
+PageRecord focusedPage(Browser& browser);
+// The named page, or the focused one when no ID is given.
+PageRecord pageOrFocused(Browser& browser, const std::optional<std::string>& pageId);
+// The named window, or the focused one; throws BrowserError when there is none.
+std::string windowOrFocused(Browser& browser, const std::optional<std::string>& windowId);
+
+// The page's DevTools session, waiting a moment for a page that has only just
+// appeared; throws BrowserError when it does not come or the page closes.
+std::string sessionOf(Browser& browser, const std::string& pageId);
+
+// The page as agents see it; throws BrowserError when it has closed.
+Page pageObject(Browser& browser, const std::string& pageId);
+// Every page, window by window in tab order, hidden ones included.
+std::vector<Page> listPages(Browser& browser);

@@ -1,0 +1,143 @@
+// The browser's events, turned into the model's state. Runs on the
+// transport's reader thread: it may post commands but never wait for one.
+#include "app/model/browser.h"
+
+#include "app/applog.h"
+#include "app/cdp/page.h"
+#include "app/cdp/runtime.h"
+#include "app/cdp/target.h"
+
+#include <set>
+
+using platform::JSON;
+
+namespace {
+
+std::string text(const JSON& object, const char* name)
+{
+    auto member = object.find(name);
+    return member != object.end() && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+// A tab: a page target other than a person's DevTools window or a page the
+// browser loads ahead of a visit.
+bool isTab(const cdp::TargetInfo& target)
+{
+    return target.type == "page" && !target.url.starts_with("devtools://") && target.subtype != "prerender";
+}
+
+// A page that appears on its own goes into its opener's window, else into the
+// focused one; it becomes its window's active page when its opener was (a
+// link opened in a new tab comes forward, as for a person) or when the window
+// has no active page yet.
+void pageAppeared(Browser& browser, const cdp::TargetInfo& target)
+{
+    PageRecord page = browser.pages.appear(target);
+    if (browser.windows.placement(page.pageId))
+        return;
+    std::optional<Placement> opener = page.openerPageId.empty() ? std::nullopt : browser.windows.placement(page.openerPageId);
+    std::optional<std::string> windowId = opener ? std::optional(opener->windowId) : browser.windows.focusedWindowId();
+    if (!windowId) {
+        std::vector<WindowRecord> windows = browser.windows.all();
+        if (windows.empty())
+            return;
+        windowId = windows.front().windowId;
+    }
+    browser.windows.place(page.pageId, *windowId);
+    std::optional<WindowRecord> window = browser.windows.find(*windowId);
+    if (!page.hidden && ((opener && opener->active) || (window && window->activePageId.empty())))
+        browser.windows.activatePage(page.pageId);
+}
+
+void pageClosed(Browser& browser, const std::string& targetId)
+{
+    std::optional<ClosedPage> closed = browser.pages.remove(targetId);
+    if (!closed)
+        return;
+    std::set<std::string> hidden;
+    for (const PageRecord& page : browser.pages.all()) {
+        if (page.hidden)
+            hidden.insert(page.pageId);
+    }
+    std::optional<Placement> placement = browser.windows.placement(closed->pageId);
+    browser.windows.removePage(closed->pageId, hidden);
+    // A window goes with its last page, as on screen; the app keeps its last window.
+    if (placement && browser.windows.all().size() > 1) {
+        std::optional<WindowRecord> window = browser.windows.find(placement->windowId);
+        if (window && window->pageIds.empty())
+            browser.windows.remove(window->windowId);
+    }
+    browser.dialogs.closed(closed->pageId);
+    if (closed->lastOfIncognitoContext)
+        cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
+}
+
+void handlePageEvent(Browser& browser, const std::string& method, const JSON& params, const std::string& sessionId)
+{
+    std::optional<PageRecord> page = browser.pages.findBySession(sessionId);
+    if (!page)
+        return;
+    // A page's main frame carries the identifier of its target.
+    bool mainFrame = text(params, "frameId") == page->targetId;
+    if (method == "Page.frameStartedLoading" && mainFrame) {
+        browser.pages.setLoading(page->pageId, true);
+    } else if (method == "Page.frameStoppedLoading" && mainFrame) {
+        browser.pages.setLoading(page->pageId, false);
+    } else if (method == "Page.frameNavigated") {
+        JSON frame = params.value("frame", JSON::object());
+        if (text(frame, "id") == page->targetId) {
+            browser.pages.forgetWorlds(page->pageId);
+            browser.pages.setAddress(page->pageId, text(frame, "url") + text(frame, "urlFragment"));
+        }
+    } else if (method == "Page.navigatedWithinDocument" && mainFrame) {
+        browser.pages.setAddress(page->pageId, text(params, "url"));
+    } else if (method == "Page.javascriptDialogOpening") {
+        cdp::Transport& transport = *browser.transport.load();
+        if (browser.dialogs.acceptsAtOnce(page->pageId)) {
+            cdp::postHandleJavaScriptDialog(transport, sessionId, true);
+            return;
+        }
+        browser.dialogs.opened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
+        transport.releaseCallsHeldByDialog(sessionId);
+    } else if (method == "Page.javascriptDialogClosed") {
+        browser.dialogs.closed(page->pageId);
+    }
+}
+
+} // namespace
+
+void handleEvent(Browser& browser, const JSON& event)
+{
+    std::string method = text(event, "method");
+    JSON params = event.value("params", JSON::object());
+    try {
+        if (method == "Target.targetCreated") {
+            cdp::TargetInfo target = cdp::targetInfoFrom(params);
+            if (isTab(target))
+                pageAppeared(browser, target);
+        } else if (method == "Target.attachedToTarget") {
+            cdp::Transport& transport = *browser.transport.load();
+            cdp::TargetInfo target = cdp::targetInfoFrom(params);
+            std::string session = text(params, "sessionId");
+            if (isTab(target)) {
+                pageAppeared(browser, target);
+                browser.pages.attach(target.targetId, session);
+                cdp::enablePageEvents(transport, session);
+                cdp::runIfWaitingForDebugger(transport, session);
+            } else {
+                cdp::runIfWaitingForDebugger(transport, session);
+                cdp::detachFromTarget(transport, session);
+            }
+        } else if (method == "Target.targetInfoChanged") {
+            cdp::TargetInfo target = cdp::targetInfoFrom(params);
+            browser.pages.describe(target.targetId, target.url, target.title);
+        } else if (method == "Target.targetDestroyed") {
+            pageClosed(browser, text(params, "targetId"));
+        } else if (method.starts_with("Page.")) {
+            handlePageEvent(browser, method, params, text(event, "sessionId"));
+        }
+    } catch (const cdp::Error& error) {
+        // The browser is going away; its last events change nothing that matters.
+        logMessage(std::string("could not follow ") + method + ": " + error.what());
+    }
+}

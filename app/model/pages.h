@@ -1,0 +1,76 @@
+// Pages: every page the browser has open, under the app's own short IDs
+// ("page-1", "page-2", …, never reused while the app runs), with what the
+// browser's events tell about each: its session, address, title, whether it
+// is loading, and the app's own marks (hidden, incognito). Windows and the
+// order of pages in them are in windows.h.
+#pragma once
+
+#include "app/cdp/target.h"
+#include "app/model/changes.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct PageRecord {
+    std::string pageId;
+    std::string targetId;
+    std::string sessionId; // empty until the app's session is attached
+    std::string browserContextId;
+    std::string openerPageId; // the page that opened it, when a page did
+    std::string url;
+    std::string title;
+    bool loading = false;
+    bool hidden = false;
+    bool incognito = false;
+    std::map<std::string, int> worlds; // isolated world name → its context in the current document
+    bool operator==(const PageRecord&) const = default;
+};
+
+// A page that went away.
+struct ClosedPage {
+    std::string pageId;
+    std::string browserContextId;
+    bool lastOfIncognitoContext = false; // the context can go too
+};
+
+class Pages {
+public:
+    explicit Pages(Changes& changes);
+
+    // A page target has appeared: its record, made with a new ID the first
+    // time the target is seen. A page opened by a hidden page is hidden too.
+    PageRecord appear(const cdp::TargetInfo& target);
+    void attach(const std::string& targetId, const std::string& sessionId);
+    void describe(const std::string& targetId, const std::string& url, const std::string& title);
+    std::optional<ClosedPage> remove(const std::string& targetId);
+
+    void setLoading(const std::string& pageId, bool loading);
+    void setAddress(const std::string& pageId, const std::string& url);
+    void setHidden(const std::string& pageId, bool hidden);
+    // A new document: its isolated worlds are new as well.
+    void forgetWorlds(const std::string& pageId);
+    void setWorld(const std::string& pageId, const std::string& worldName, int contextId);
+
+    // Pages in this browser context are incognito.
+    void addIncognitoContext(const std::string& browserContextId);
+
+    std::optional<PageRecord> find(const std::string& pageId);
+    std::optional<PageRecord> findByTarget(const std::string& targetId);
+    std::optional<PageRecord> findBySession(const std::string& sessionId);
+    std::vector<PageRecord> all();
+
+private:
+    PageRecord* byTarget(const std::string& targetId); // with the lock held
+
+    Changes& changes;
+    std::mutex mutex;
+    std::map<std::string, PageRecord> pages; // by page ID
+    std::map<std::string, std::string> pageByTarget;
+    std::map<std::string, std::string> pageBySession;
+    std::set<std::string> incognitoContexts;
+    unsigned long lastNumber = 0;
+};

@@ -1,0 +1,63 @@
+#include "app/model/pagescripts.h"
+
+#include "platform/json.h"
+
+std::string pageInfoScript()
+{
+    return R"JS((() => {
+  const attribute = (element, name) => element.getAttribute(name) || '';
+  return {
+    url: location.href,
+    title: document.title,
+    html: document.documentElement ? document.documentElement.outerHTML : '',
+    text: document.body ? document.body.innerText : '',
+    links: Array.from(document.querySelectorAll('a[href]'), link => ({
+      text: (link.innerText || link.textContent || '').trim(),
+      href: link.href,
+    })),
+    images: Array.from(document.images, image => ({
+      src: image.currentSrc || image.src,
+      alt: image.alt,
+      width: image.naturalWidth,
+      height: image.naturalHeight,
+    })),
+    metaTags: Array.from(document.querySelectorAll('meta'), meta => ({
+      name: attribute(meta, 'name') || attribute(meta, 'property') || attribute(meta, 'http-equiv') || (meta.hasAttribute('charset') ? 'charset' : ''),
+      content: meta.hasAttribute('charset') ? attribute(meta, 'charset') : attribute(meta, 'content'),
+    })),
+  };
+})())JS";
+}
+
+std::string pageStateScript()
+{
+    return "[document.readyState, location.href, document.title]";
+}
+
+std::string noticeScript(const std::string& message)
+{
+    return "(() => {\n  const message = " + platform::jsonLiteral(message) + ";\n" + R"JS(  for (const old of document.querySelectorAll('corvane-notice')) old.remove();
+  const host = document.createElement('corvane-notice');
+  host.setAttribute('style', 'all: initial; position: fixed; z-index: 2147483647; top: 16px; left: 50%; transform: translateX(-50%);');
+  const root = host.attachShadow({mode: 'open'});
+  root.innerHTML = `<style>
+    .notice { display: flex; gap: 16px; align-items: center; max-width: 640px; padding: 14px 18px;
+      border-radius: 10px; background: #1f2937; color: #f9fafb; box-shadow: 0 8px 30px rgba(0,0,0,.35);
+      font: 15px/1.4 system-ui, sans-serif; }
+    button { font: inherit; padding: 4px 14px; border: 0; border-radius: 6px; background: #3b82f6; color: white; cursor: pointer; }
+  </style><div class="notice" role="alert"><span></span><button type="button">OK</button></div>`;
+  root.querySelector('span').textContent = message;
+  root.querySelector('button').addEventListener('click', () => host.remove());
+  (document.documentElement || document).appendChild(host);
+  return true;
+})())JS";
+}
+
+std::string elementCentreScript(const std::string& selector)
+{
+    return "(() => {\n  const element = document.querySelector(" + platform::jsonLiteral(selector) + ");\n" + R"JS(  if (!element) return null;
+  element.scrollIntoView({block: 'center', inline: 'center'});
+  const box = element.getBoundingClientRect();
+  return {x: box.left + box.width / 2, y: box.top + box.height / 2, width: box.width, height: box.height};
+})())JS";
+}

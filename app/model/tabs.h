@@ -1,0 +1,34 @@
+// Opening, closing, showing and moving pages: the browser does it, and the
+// model follows from the browser's events (the page's record, its window and
+// its place there), so these wait for the event before they return.
+#pragma once
+
+#include "app/model/browser.h"
+
+#include <cstddef>
+#include <string>
+
+struct NewPage {
+    std::string windowId;    // the window it goes into (at the end)
+    bool background = false; // leave the focused page focused
+    bool hidden = false;     // never shown to the person until shown
+    bool incognito = false;  // in a fresh in-memory browser context of its own
+};
+
+// A new blank page, attached and placed; load an address with navigate().
+// Unless it is in the background or hidden, it becomes its window's active
+// page and its window gets the focus.
+PageRecord openPage(Browser& browser, const NewPage& request);
+
+// Closes the page. The app always keeps a page that the person can see: when
+// no other shown page is left, a new one with the replacement address opens
+// first in the same window. Returns once the page has gone, or has opened a
+// dialog (beforeunload) that holds its closing up.
+void closePage(Browser& browser, const std::string& pageId, const std::string& replacementAddress);
+
+// Makes the page its window's active page, shown, with the focus on its
+// window; with bringForward also raises the window and the page on screen.
+void activatePage(Browser& browser, const std::string& pageId, bool bringForward);
+
+// Moves the page within its window; its new index.
+size_t movePage(Browser& browser, const std::string& pageId, size_t index);

@@ -1,0 +1,121 @@
+#include "app/tools/agent.h"
+
+#include "app/tools/answers.h"
+#include "app/tools/registry.h"
+#include "catalog/catalog.h"
+#include "catalog/schemavalidation.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <utility>
+
+using platform::JSON;
+
+namespace {
+
+// The names that corvctl's bridge also accepts in snake_case.
+constexpr std::pair<const char*, const char*> bridgeTwins[] = {
+    {"page_id", "pageId"},
+    {"window_id", "windowId"},
+    {"element_id", "elementId"},
+    {"target_element_id", "targetElementId"},
+    {"target_selector", "targetSelector"},
+    {"full_page", "fullPage"},
+    {"prompt_text", "promptText"},
+    {"group_id", "groupId"},
+    {"page_ids", "pageIds"},
+};
+
+std::string joined(const std::vector<std::string>& messages)
+{
+    std::string text;
+    for (const std::string& message : messages)
+        text += (text.empty() ? "" : "; ") + message;
+    return text;
+}
+
+// The answer of a call that an open dialog holds up.
+JSON dialogAnswer(const std::string& pageId, const Dialog& dialog)
+{
+    return {
+        {"error", "page " + pageId + " has " + (dialog.type == "alert" ? "an " : "a ") + dialog.type + " dialog open; settle it with handle_dialog (accept or dismiss) first"},
+        {"dialog", dialogJSON(dialog)},
+    };
+}
+
+} // namespace
+
+JSON withoutBridgeTwins(const JSON& arguments)
+{
+    JSON cleaned = arguments;
+    for (const auto& [snakeCase, camelCase] : bridgeTwins) {
+        auto twin = cleaned.find(snakeCase);
+        if (twin == cleaned.end())
+            continue;
+        if (!cleaned.contains(camelCase))
+            cleaned[camelCase] = *twin;
+        cleaned.erase(snakeCase);
+    }
+    return cleaned;
+}
+
+JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenArguments)
+{
+    std::optional<AgentToolDescriptor> descriptor = AgentToolCatalog::canonical().descriptor(tool);
+    if (!descriptor)
+        return {{"error", "unsupported tool: " + tool}};
+    JSON arguments = givenArguments.is_null() ? JSON::object() : givenArguments;
+    if (arguments.is_object())
+        arguments = withoutBridgeTwins(arguments);
+    std::vector<std::string> problems;
+    try {
+        problems = validationErrors(descriptor->inputSchema, JSONValue::fromFoundationValue(arguments));
+    } catch (const std::exception& error) {
+        problems = {error.what()};
+    }
+    if (!problems.empty())
+        return {{"error", "invalid arguments for " + tool + ": " + joined(problems)}};
+    const ToolRow* row = findToolRow(descriptor->name);
+    if (!row)
+        return {{"error", "unsupported tool: " + tool}};
+
+    Browser& browser = app.browser;
+    cdp::Deadline arrived = cdp::Clock::now();
+    if (!waitUntilReady(browser, app.budgets.ready)) {
+        std::string failure = startFailureOf(browser);
+        return {{"error", failure.empty() ? "the browser is not ready yet; try again in a moment" : "the browser could not start: " + failure}};
+    }
+    // A call that waited for the browser to come up has that much less time to load a page.
+    AppContext call = app;
+    call.budgets.load = std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count());
+    std::optional<std::string> pageId = stringArgument(arguments, "pageId");
+    try {
+        if (row->pageUse == PageUse::inPage) {
+            PageRecord page = pageOrFocused(browser, pageId);
+            if (std::optional<Dialog> dialog = browser.dialogs.openIn(page.pageId))
+                return dialogAnswer(page.pageId, *dialog);
+        }
+        return row->handler(call, arguments);
+    } catch (const BrowserError& error) {
+        return {{"error", error.what()}};
+    } catch (const cdp::Error& error) {
+        if (error.failure == cdp::Failure::heldByDialog) {
+            // The call opened a dialog: it is answered with the dialog, which
+            // handle_dialog settles.
+            if (std::optional<PageRecord> page = browser.pages.findBySession(error.sessionId)) {
+                if (std::optional<Dialog> dialog = browser.dialogs.openIn(page->pageId))
+                    return {{"ok", true}, {"pageId", page->pageId}, {"dialog", dialogJSON(*dialog)}};
+            }
+        }
+        return {{"error", error.what()}};
+    }
+}
+
+std::string answerAgent(AppContext& app, const std::string& argument)
+{
+    std::optional<std::string> decoded = platform::base64Decode(argument);
+    std::optional<JSON> call = decoded ? platform::readJSON(*decoded) : std::nullopt;
+    if (!call || !call->is_object() || !call->value("tool", JSON()).is_string())
+        return errorAnswer("malformed agent request: expected Base64 of {\"tool\":…,\"arguments\":…}");
+    return jsonAnswer(answerToolCall(app, (*call)["tool"].get<std::string>(), call->value("arguments", JSON::object())));
+}

@@ -1,0 +1,20 @@
+// The "agent" request: a tool call that corvctl's MCP bridge packed as Base64
+// of {"tool","arguments"}. The tool is looked up in the catalog, its arguments
+// are cleaned of the bridge's snake_case twins and checked against the tool's
+// input schema, and the registry's handler (registry.h) answers it.
+#pragma once
+
+#include "app/tools/context.h"
+
+#include <string>
+
+// The answer's bytes for the request's argument (the Base64 text).
+std::string answerAgent(AppContext& app, const std::string& argument);
+
+// The answer to one tool call.
+platform::JSON answerToolCall(AppContext& app, const std::string& tool, const platform::JSON& arguments);
+
+// The arguments without each snake_case name that the bridge adds beside its
+// camelCase twin ("page_id" beside "pageId"); a snake_case name alone is
+// taken as its camelCase twin.
+platform::JSON withoutBridgeTwins(const platform::JSON& arguments);

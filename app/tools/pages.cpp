@@ -1,0 +1,133 @@
+// The page tools. A page is loaded before the answer (waiting on the
+// browser's load events); one still loading when the load budget is spent is
+// answered as it is, with "loading": true, and one held up by a dialog with
+// the dialog.
+#include "app/tools/pages.h"
+
+#include "app/model/navigation.h"
+#include "app/model/tabs.h"
+#include "app/tools/answers.h"
+
+#include <algorithm>
+
+using platform::JSON;
+
+namespace {
+
+constexpr double historyMoveSeconds = 5;
+
+// The page after a load, with the dialog that holds it up if one does.
+JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResult& load)
+{
+    if (load.outcome == LoadOutcome::closed)
+        throw BrowserError("page " + pageId + " closed while it loaded");
+    JSON answer = {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
+    if (std::optional<Dialog> dialog = app.browser.dialogs.openIn(pageId))
+        answer["dialog"] = dialogJSON(*dialog);
+    return answer;
+}
+
+// The deadline of a load is set when the call comes, so that the whole call
+// ends inside the budget.
+JSON loadAndAnswer(AppContext& app, const PageRecord& page, const std::optional<std::string>& url, cdp::Deadline deadline)
+{
+    if (url) {
+        std::string address = addressFromUserInput(*url);
+        if (address.empty())
+            throw BrowserError("the url is empty; give an address such as example.com");
+        navigate(app.browser, page, address, deadline);
+    }
+    return loadedPageAnswer(app, page.pageId, waitForLoad(app.browser, page.pageId, deadline));
+}
+
+JSON openAndAnswer(AppContext& app, const JSON& arguments, bool hidden)
+{
+    cdp::Deadline deadline = cdp::after(app.budgets.load);
+    NewPage request;
+    request.windowId = windowOrFocused(app.browser, stringArgument(arguments, "windowId"));
+    request.background = booleanArgument(arguments, "background").value_or(false);
+    request.hidden = hidden;
+    request.incognito = booleanArgument(arguments, "incognito").value_or(false);
+    PageRecord page = openPage(app.browser, request);
+    return loadAndAnswer(app, page, stringArgument(arguments, "url"), deadline);
+}
+
+} // namespace
+
+JSON answerGetActivePage(AppContext& app, const JSON& arguments)
+{
+    std::string windowId = windowOrFocused(app.browser, stringArgument(arguments, "windowId"));
+    std::optional<WindowRecord> window = app.browser.windows.find(windowId);
+    if (!window || window->activePageId.empty())
+        throw BrowserError("window " + windowId + " has no active page; show_page shows one");
+    return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, window->activePageId))}};
+}
+
+JSON answerListPages(AppContext& app, const JSON&)
+{
+    JSON pages = JSON::array();
+    for (const Page& page : listPages(app.browser))
+        pages.push_back(pageJSON(page));
+    return {{"ok", true}, {"pages", pages}};
+}
+
+JSON answerNavigatePage(AppContext& app, const JSON& arguments)
+{
+    cdp::Deadline deadline = cdp::after(app.budgets.load);
+    PageRecord page = pageOrFocused(app.browser, stringArgument(arguments, "pageId"));
+    std::optional<std::string> url = stringArgument(arguments, "url");
+    std::optional<std::string> action = stringArgument(arguments, "action");
+    if (url && action)
+        throw BrowserError("give either url or action, not both");
+    if (url)
+        return loadAndAnswer(app, page, url, deadline);
+    if (!action)
+        throw BrowserError("navigate_page needs a url, or an action: back, forward, reload or stop");
+    if (*action == "stop") {
+        stopLoading(app.browser, page);
+        return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, page.pageId))}};
+    }
+    if (*action == "reload") {
+        reload(app.browser, page);
+    } else {
+        bool back = *action == "back";
+        if (!goThroughHistory(app.browser, page, back ? -1 : 1, std::min(deadline, cdp::after(historyMoveSeconds))))
+            throw BrowserError("page " + page.pageId + " has no " + (back ? "earlier" : "later") + " page in its history");
+    }
+    return loadAndAnswer(app, page, std::nullopt, deadline);
+}
+
+JSON answerNewPage(AppContext& app, const JSON& arguments)
+{
+    return openAndAnswer(app, arguments, false);
+}
+
+JSON answerNewHiddenPage(AppContext& app, const JSON& arguments)
+{
+    return openAndAnswer(app, arguments, true);
+}
+
+JSON answerShowPage(AppContext& app, const JSON& arguments)
+{
+    std::string pageId = pageById(app.browser, *stringArgument(arguments, "pageId")).pageId;
+    activatePage(app.browser, pageId, true);
+    return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
+}
+
+JSON answerMovePage(AppContext& app, const JSON& arguments)
+{
+    std::string pageId = *stringArgument(arguments, "pageId");
+    movePage(app.browser, pageId, static_cast<size_t>(*numberArgument(arguments, "index")));
+    return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
+}
+
+JSON answerClosePage(AppContext& app, const JSON& arguments)
+{
+    std::string pageId = *stringArgument(arguments, "pageId");
+    closePage(app.browser, pageId, app.browser.startAddress);
+    JSON answer = {{"ok", true}, {"pageId", pageId}};
+    // The page asks whether to leave: it closes once the dialog is accepted.
+    if (std::optional<Dialog> dialog = app.browser.dialogs.openIn(pageId))
+        answer["dialog"] = dialogJSON(*dialog);
+    return answer;
+}

@@ -1,0 +1,85 @@
+// The verb table. The terminal's verbs are thin wrappers over the same model
+// as the agent tools: the focused page of the focused window is the "active
+// tab", and the tabs are the shown pages of the focused window.
+#include "app/tools/verbs.h"
+
+#include "app/cdp/page.h"
+#include "app/tools/agent.h"
+#include "app/tools/answers.h"
+#include "app/tools/verbhandlers.h"
+
+#include <exception>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+struct Verb {
+    std::string_view verb;
+    std::string (*answer)(AppContext&, const std::string&);
+    bool needsBrowser;
+};
+
+constexpr Verb verbs[] = {
+    {"open", answerOpen, true},
+    {"search", answerSearch, true},
+    {"back", answerBack, true},
+    {"forward", answerForward, true},
+    {"reload", answerReload, true},
+    {"new", answerNew, true},
+    {"close", answerClose, true},
+    {"focus", answerFocus, true},
+    {"switch", answerSwitch, true},
+    {"tabs", answerTabs, true},
+    {"wait", answerWait, true},
+    {"get", answerGet, true},
+    {"js", answerJS, true},
+    {"realclick", answerRealClick, true},
+    {"notify", answerNotify, true},
+    {"screenshot", answerScreenshot, true},
+    {"agent", answerAgent, false},
+};
+
+// A terminal command never waits on a dialog: one already open in the
+// focused page is accepted, and so is any that opens there while it runs.
+std::string answerWithoutDialogs(AppContext& app, const Verb& verb, const std::string& argument)
+{
+    Browser& browser = app.browser;
+    std::optional<std::string> pageId = browser.windows.focusedPageId();
+    if (!pageId)
+        return verb.answer(app, argument);
+    Dialogs::AutoAccept accepting = browser.dialogs.autoAccepting(*pageId);
+    if (browser.dialogs.openIn(*pageId)) {
+        try {
+            cdp::handleJavaScriptDialog(transportOf(browser), sessionOf(browser, *pageId), true, std::nullopt);
+        } catch (const cdp::Error&) {
+            // It may have closed just now.
+        }
+        browser.dialogs.closed(*pageId);
+    }
+    return verb.answer(app, argument);
+}
+
+} // namespace
+
+std::string answerRequest(AppContext& app, const RequestLine& request)
+{
+    for (const Verb& entry : verbs) {
+        if (entry.verb != request.verb)
+            continue;
+        if (!entry.needsBrowser)
+            return entry.answer(app, request.argument);
+        if (!waitUntilReady(app.browser, app.budgets.ready)) {
+            std::string failure = startFailureOf(app.browser);
+            if (!failure.empty())
+                return errorAnswer("the browser could not start: " + failure);
+            return errorAnswer("Corvane window not ready");
+        }
+        try {
+            return answerWithoutDialogs(app, entry, request.argument);
+        } catch (const std::exception& error) {
+            return errorAnswer(error.what());
+        }
+    }
+    return errorAnswer("unknown request: " + request.verb);
+}

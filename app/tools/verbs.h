@@ -1,0 +1,12 @@
+// The terminal's requests ("open", "tabs", "js", …, and "agent" for tool
+// calls): the verb table and the answer to one request line.
+#pragma once
+
+#include "app/host/requestline.h"
+#include "app/tools/context.h"
+
+#include <string>
+
+// The answer's bytes for one request (never empty): the result, or an object
+// with an "error" member.
+std::string answerRequest(AppContext& app, const RequestLine& request);

@@ -1,0 +1,164 @@
+#include "tests/app/fakebrowser.h"
+
+#include "app/model/pagescripts.h"
+#include "app/tools/agent.h"
+
+#include <stdexcept>
+
+using platform::JSON;
+
+FakeBrowser::FakeBrowser()
+{
+    browser.transport = this;
+    browser.startAddress = "file:///app/start.html";
+    titles[browser.startAddress] = "Corvane";
+    followBrowser(browser);
+    openTarget("about:blank");
+    markReady(browser);
+}
+
+FakeBrowser::~FakeBrowser()
+{
+    browser.transport = nullptr;
+}
+
+void FakeBrowser::respondTo(const std::string& method, Responder responder)
+{
+    responders[method] = std::move(responder);
+}
+
+void FakeBrowser::emit(const std::string& method, const JSON& params, const std::string& sessionId)
+{
+    JSON event = {{"method", method}, {"params", params}};
+    if (!sessionId.empty())
+        event["sessionId"] = sessionId;
+    handleEvent(browser, event);
+}
+
+std::string FakeBrowser::openTarget(const std::string& url, const std::string& openerId, const std::string& browserContextId)
+{
+    int number = ++lastNumber;
+    Target target {"T" + std::to_string(number), "S" + std::to_string(number), browserContextId, {url}, 0};
+    targets[target.targetId] = target;
+    JSON info = {{"targetId", target.targetId}, {"type", "page"}, {"url", url}, {"title", titles[url]}, {"attached", true}};
+    if (!openerId.empty())
+        info["openerId"] = openerId;
+    if (!browserContextId.empty())
+        info["browserContextId"] = browserContextId;
+    emit("Target.targetCreated", {{"targetInfo", info}});
+    emit("Target.attachedToTarget", {{"sessionId", target.sessionId}, {"targetInfo", info}, {"waitingForDebugger", true}});
+    return target.targetId;
+}
+
+void FakeBrowser::load(const std::string& targetId, const std::string& url)
+{
+    Target& target = targets.at(targetId);
+    emit("Page.frameStartedLoading", {{"frameId", targetId}}, target.sessionId);
+    emit("Page.frameNavigated", {{"frame", {{"id", targetId}, {"url", url}, {"loaderId", "L" + std::to_string(++lastNumber)}}}}, target.sessionId);
+    emit("Target.targetInfoChanged", {{"targetInfo", {{"targetId", targetId}, {"type", "page"}, {"url", url}, {"title", titles[url]}}}});
+    emit("Page.frameStoppedLoading", {{"frameId", targetId}}, target.sessionId);
+}
+
+void FakeBrowser::openDialog(const std::string& targetId, const std::string& type, const std::string& message, const std::string& defaultPrompt)
+{
+    emit("Page.javascriptDialogOpening", {{"url", targets.at(targetId).url()}, {"frameId", targetId}, {"message", message}, {"type", type}, {"hasBrowserHandler", false}, {"defaultPrompt", defaultPrompt}}, targets.at(targetId).sessionId);
+}
+
+std::vector<cdp::Command> FakeBrowser::sentWith(const std::string& method) const
+{
+    std::vector<cdp::Command> found;
+    for (const cdp::Command& command : sent) {
+        if (command.method == method)
+            found.push_back(command);
+    }
+    return found;
+}
+
+JSON FakeBrowser::call(const std::string& tool, const JSON& arguments)
+{
+    return answerToolCall(app, tool, arguments);
+}
+
+FakeBrowser::Target& FakeBrowser::targetOfSession(const std::string& sessionId)
+{
+    for (auto& [targetId, target] : targets) {
+        if (target.sessionId == sessionId)
+            return target;
+    }
+    throw cdp::Error(cdp::Failure::refused, "No session with given id", sessionId);
+}
+
+JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
+{
+    sent.push_back(command);
+    heldSessions.erase(command.sessionId);
+    JSON result = answer(command);
+    if (!command.sessionId.empty() && heldSessions.erase(command.sessionId))
+        throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
+    return result;
+}
+
+void FakeBrowser::post(const cdp::Command& command)
+{
+    sent.push_back(command);
+}
+
+void FakeBrowser::releaseCallsHeldByDialog(const std::string& sessionId)
+{
+    heldSessions.insert(sessionId);
+}
+
+// Chromium's ways, as far as the app relies on them.
+JSON FakeBrowser::answer(const cdp::Command& command)
+{
+    if (auto responder = responders.find(command.method); responder != responders.end())
+        return responder->second(command);
+    const JSON& params = command.params;
+    const std::string& method = command.method;
+    if (method == "Target.createTarget") {
+        std::string targetId = openTarget(params.value("url", "about:blank"), {}, params.value("browserContextId", ""));
+        return {{"targetId", targetId}};
+    }
+    if (method == "Target.closeTarget") {
+        std::string targetId = params.value("targetId", "");
+        targets.erase(targetId);
+        emit("Target.targetDestroyed", {{"targetId", targetId}});
+        return {{"success", true}};
+    }
+    if (method == "Target.createBrowserContext")
+        return {{"browserContextId", "C" + std::to_string(++lastNumber)}};
+    if (method == "Page.navigate") {
+        Target& target = targetOfSession(command.sessionId);
+        std::string url = params.value("url", "");
+        target.history.resize(target.current + 1);
+        target.history.push_back(url);
+        target.current = target.history.size() - 1;
+        load(target.targetId, url);
+        return {{"frameId", target.targetId}, {"loaderId", "L" + std::to_string(++lastNumber)}};
+    }
+    if (method == "Page.getNavigationHistory") {
+        Target& target = targetOfSession(command.sessionId);
+        JSON entries = JSON::array();
+        for (size_t index = 0; index < target.history.size(); ++index)
+            entries.push_back({{"id", index + 1}, {"url", target.history[index]}, {"title", titles[target.history[index]]}});
+        return {{"currentIndex", target.current}, {"entries", entries}};
+    }
+    if (method == "Page.navigateToHistoryEntry") {
+        Target& target = targetOfSession(command.sessionId);
+        target.current = params.value("entryId", 1) - 1;
+        load(target.targetId, target.url());
+        return JSON::object();
+    }
+    if (method == "Page.reload") {
+        Target& target = targetOfSession(command.sessionId);
+        load(target.targetId, target.url());
+        return JSON::object();
+    }
+    if (method == "Page.createIsolatedWorld")
+        return {{"executionContextId", ++lastNumber}};
+    if (method == "Runtime.evaluate" && params.value("expression", "") == pageStateScript()) {
+        Target& target = targetOfSession(command.sessionId);
+        return {{"result", {{"type", "object"}, {"value", {"complete", target.url(), titles[target.url()]}}}}};
+    }
+    return JSON::object();
+}

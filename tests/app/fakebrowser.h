@@ -1,0 +1,70 @@
+// A scripted stand-in for Chromium behind the app's DevTools transport, so
+// that the model and the tools run against it in milliseconds. It keeps a
+// few pages of its own (address, title, history) and answers the commands
+// the app sends the way Chromium does, with the events Chromium sends; a test
+// replaces the answer to any command (respondTo) to show a fault or a rare
+// case, and reads every command the app sent (sent).
+#pragma once
+
+#include "app/cdp/transport.h"
+#include "app/model/browser.h"
+#include "app/tools/context.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct FakeBrowser final : cdp::Transport {
+    struct Target {
+        std::string targetId;
+        std::string sessionId;
+        std::string browserContextId;
+        std::vector<std::string> history; // addresses, oldest first
+        size_t current = 0;
+        std::string url() const { return history[current]; }
+    };
+
+    using Responder = std::function<platform::JSON(const cdp::Command&)>;
+
+    Browser browser;
+    AppContext app {browser, "/nonexistent", {.ready = 1, .load = 1, .script = 1}};
+    std::vector<cdp::Command> sent; // calls and posts, in order
+    std::map<std::string, Target> targets;
+    std::map<std::string, std::string> titles; // by address; "" when missing
+
+    // A browser with one page at about:blank in the app's first window, ready.
+    FakeBrowser();
+    ~FakeBrowser() override;
+
+    // Answers the method with the responder from now on.
+    void respondTo(const std::string& method, Responder responder);
+    // Sends an event to the app, as the browser does.
+    void emit(const std::string& method, const platform::JSON& params, const std::string& sessionId = {});
+
+    // A page target appears, with its session attached; its target ID.
+    std::string openTarget(const std::string& url, const std::string& openerId = {}, const std::string& browserContextId = {});
+    // The page loads the address: loading events, the new document, the title.
+    void load(const std::string& targetId, const std::string& url);
+    // The page opens a dialog; the command under way in the page is held up by it.
+    void openDialog(const std::string& targetId, const std::string& type, const std::string& message, const std::string& defaultPrompt = {});
+
+    // The commands sent with that method, in order.
+    std::vector<cdp::Command> sentWith(const std::string& method) const;
+    // An agent tool call, as the "agent" request makes it.
+    platform::JSON call(const std::string& tool, const platform::JSON& arguments = platform::JSON::object());
+
+    platform::JSON call(const cdp::Command& command, cdp::Deadline deadline) override;
+    void post(const cdp::Command& command) override;
+    void releaseCallsHeldByDialog(const std::string& sessionId) override;
+    bool isOpen() override { return true; }
+
+private:
+    Target& targetOfSession(const std::string& sessionId);
+    platform::JSON answer(const cdp::Command& command);
+
+    std::map<std::string, Responder> responders;
+    std::set<std::string> heldSessions;
+    int lastNumber = 0;
+};

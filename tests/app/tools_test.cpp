@@ -1,0 +1,349 @@
+// The agent tools against the fake browser: the tool table's checks, page
+// IDs and windows, loading, the isolated world and the dialog rule. What
+// only Chromium can show is in tests/mcp/sdkclient/app_test.mjs.
+#include "tests/app/fakebrowser.h"
+
+#include "app/model/navigation.h"
+#include "app/tools/agent.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using platform::JSON;
+
+namespace {
+
+std::vector<std::string> pageIds(const JSON& answer)
+{
+    std::vector<std::string> ids;
+    for (const JSON& page : answer.value("pages", JSON::array()))
+        ids.push_back(page.value("pageId", ""));
+    return ids;
+}
+
+JSON activePage(FakeBrowser& fake)
+{
+    return fake.call("get_active_page").value("page", JSON());
+}
+
+} // namespace
+
+TEST(ToolTable, AnswersUnknownToolsAndInvalidArgumentsBeforeAnyHandlerRuns)
+{
+    FakeBrowser fake;
+    struct Case {
+        std::string tool;
+        JSON arguments;
+        std::string error;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"frobnicate", JSON::object(), "unsupported tool: frobnicate"},
+             {"take_snapshot", JSON::object(), "unsupported tool: take_snapshot"}, // in the catalog, not carried out yet
+             {"list_pages", {{"verbose", true}}, "invalid arguments for list_pages: $.verbose is not allowed"},
+             {"navigate_page", {{"action", "sideways"}, {"url", 5}}, "invalid arguments for navigate_page: $.action must be one of back, forward, reload, stop; $.url has the wrong JSON type"},
+             {"move_page", {{"pageId", "page-1"}, {"index", -1}}, "invalid arguments for move_page: $.index is below 0"},
+             {"show_page", JSON::object(), "invalid arguments for show_page: $.pageId is required"},
+             {"evaluate_script", JSON::array(), "invalid arguments for evaluate_script: $ has the wrong JSON type"},
+         }) {
+        EXPECT_EQ(fake.call(row.tool, row.arguments), JSON({{"error", row.error}})) << row.tool << " " << row.arguments;
+    }
+    EXPECT_TRUE(fake.sentWith("Page.navigate").empty());
+}
+
+TEST(ToolTable, DropsTheBridgesSnakeCaseTwins)
+{
+    struct Case {
+        JSON given, cleaned;
+    };
+    for (const Case& row : std::vector<Case> {
+             {{{"page_id", "page-2"}, {"pageId", "page-2"}}, {{"pageId", "page-2"}}},
+             {{{"page_id", "page-3"}, {"pageId", "page-2"}}, {{"pageId", "page-2"}}}, // the camelCase value wins, as in the bridge
+             {{{"full_page", true}}, {{"fullPage", true}}},
+             {{{"other_name", 1}}, {{"other_name", 1}}}, // not one of the bridge's names: left for the schema to refuse
+         }) {
+        EXPECT_EQ(withoutBridgeTwins(row.given), row.cleaned) << row.given;
+    }
+    FakeBrowser fake;
+    EXPECT_EQ(fake.call("show_page", {{"page_id", "page-1"}, {"pageId", "page-1"}}).value("ok", false), true);
+}
+
+TEST(ToolTable, AMalformedAgentRequestIsRefused)
+{
+    FakeBrowser fake;
+    EXPECT_EQ(JSON::parse(answerAgent(fake.app, "not base64!")), JSON({{"error", "malformed agent request: expected Base64 of {\"tool\":…,\"arguments\":…}"}}));
+    // {"tool":"list_pages"} without arguments
+    EXPECT_EQ(JSON::parse(answerAgent(fake.app, "eyJ0b29sIjoibGlzdF9wYWdlcyJ9")).value("ok", false), true);
+}
+
+TEST(PageTools, PagesHaveTheirOwnIDsNeverReusedAndAreListedWindowByWindow)
+{
+    FakeBrowser fake;
+    JSON first = activePage(fake);
+    EXPECT_EQ(first, JSON({{"pageId", "page-1"}, {"windowId", "window-1"}, {"tabId", "T1"}, {"index", 0}, {"url", "about:blank"},
+                          {"title", ""}, {"active", true}, {"hidden", false}, {"incognito", false}, {"loading", false}}));
+
+    JSON second = fake.call("new_page", {{"url", "example.com/a"}}).value("page", JSON());
+    EXPECT_EQ(second.value("pageId", ""), "page-2");
+    EXPECT_EQ(second.value("url", ""), "https://example.com/a");
+    EXPECT_EQ(second.value("index", -1), 1);
+    EXPECT_EQ(second.value("active", false), true);
+    EXPECT_EQ(activePage(fake).value("pageId", ""), "page-2");
+
+    EXPECT_EQ(fake.call("close_page", {{"pageId", "page-2"}}), JSON({{"ok", true}, {"pageId", "page-2"}}));
+    EXPECT_EQ(fake.call("close_page", {{"pageId", "page-2"}}), JSON({{"error", "there is no page page-2; list_pages names the open pages"}}));
+    EXPECT_EQ(activePage(fake).value("pageId", ""), "page-1");
+    EXPECT_EQ(fake.call("new_page").value("page", JSON()).value("pageId", ""), "page-3");
+
+    // A page that a page opens (window.open, a link with target=_blank) comes
+    // forward beside it.
+    fake.openTarget("https://example.com/popup", "T1");
+    EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-3", "page-4"}));
+    EXPECT_EQ(activePage(fake).value("pageId", ""), "page-3"); // its opener was not the active page
+}
+
+TEST(PageTools, BackgroundAndHiddenPagesLeaveTheFocusedPageFocusedUntilShown)
+{
+    FakeBrowser fake;
+    JSON background = fake.call("new_page", {{"url", "https://example.com/"}, {"background", true}}).value("page", JSON());
+    EXPECT_EQ(background.value("active", true), false);
+    JSON hidden = fake.call("new_hidden_page", {{"url", "https://example.org/"}}).value("page", JSON());
+    EXPECT_EQ(hidden.value("hidden", false), true);
+    EXPECT_EQ(hidden.value("active", true), false);
+    EXPECT_EQ(activePage(fake).value("pageId", ""), "page-1");
+    EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2", "page-3"}));
+
+    JSON shown = fake.call("show_page", {{"pageId", "page-3"}}).value("page", JSON());
+    EXPECT_EQ(shown.value("hidden", true), false);
+    EXPECT_EQ(shown.value("active", false), true);
+    EXPECT_EQ(activePage(fake).value("pageId", ""), "page-3");
+    EXPECT_EQ(fake.sentWith("Target.activateTarget").back().params.value("targetId", ""), hidden.value("tabId", ""));
+
+    // Closing the active page gives the turn to its neighbour, never to a hidden page.
+    fake.call("new_hidden_page");
+    fake.call("show_page", {{"pageId", "page-1"}});
+    fake.call("close_page", {{"pageId", "page-1"}});
+    EXPECT_EQ(activePage(fake).value("pageId", ""), "page-2");
+}
+
+TEST(PageTools, MovePagePutsAPageAtAnIndexOrLast)
+{
+    FakeBrowser fake;
+    fake.call("new_page");
+    fake.call("new_page");
+    struct Case {
+        std::string pageId;
+        int index;
+        std::vector<std::string> order;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"page-3", 0, {"page-3", "page-1", "page-2"}},
+             {"page-3", 99, {"page-1", "page-2", "page-3"}},
+             {"page-1", 1, {"page-2", "page-1", "page-3"}},
+         }) {
+        JSON moved = fake.call("move_page", {{"pageId", row.pageId}, {"index", row.index}});
+        EXPECT_EQ(pageIds(fake.call("list_pages")), row.order) << row.pageId << " to " << row.index;
+        EXPECT_EQ(moved["page"]["index"], std::find(row.order.begin(), row.order.end(), row.pageId) - row.order.begin());
+    }
+}
+
+TEST(PageTools, ClosingTheLastPageOpensTheStartPage)
+{
+    FakeBrowser fake;
+    fake.call("new_hidden_page"); // a hidden page is no page for the person
+    EXPECT_EQ(fake.call("close_page", {{"pageId", "page-1"}}), JSON({{"ok", true}, {"pageId", "page-1"}}));
+    JSON replacement = activePage(fake);
+    EXPECT_EQ(replacement.value("pageId", ""), "page-3");
+    EXPECT_EQ(replacement.value("url", ""), fake.browser.startAddress);
+    EXPECT_EQ(replacement.value("title", ""), "Corvane");
+}
+
+TEST(PageTools, AnIncognitoPageHasAContextOfItsOwnThatGoesWithIt)
+{
+    FakeBrowser fake;
+    JSON page = fake.call("new_page", {{"incognito", true}}).value("page", JSON());
+    EXPECT_EQ(page.value("incognito", false), true);
+    ASSERT_EQ(fake.sentWith("Target.createBrowserContext").size(), 1u);
+    std::string context = fake.sentWith("Target.createTarget").back().params.value("browserContextId", "");
+    EXPECT_FALSE(context.empty());
+    // A page it opens shares its context.
+    fake.openTarget("https://example.com/", page.value("tabId", ""), context);
+    EXPECT_EQ(fake.call("list_pages")["pages"][2].value("incognito", false), true);
+
+    fake.call("close_page", {{"pageId", "page-2"}});
+    EXPECT_TRUE(fake.sentWith("Target.disposeBrowserContext").empty()) << "its other page still uses it";
+    fake.call("close_page", {{"pageId", "page-3"}});
+    ASSERT_EQ(fake.sentWith("Target.disposeBrowserContext").size(), 1u);
+    EXPECT_EQ(fake.sentWith("Target.disposeBrowserContext")[0].params, JSON({{"browserContextId", context}}));
+}
+
+TEST(PageTools, NavigatePageLoadsAddressesAndMovesThroughHistory)
+{
+    FakeBrowser fake;
+    fake.titles["https://example.com/"] = "Example";
+    JSON loaded = fake.call("navigate_page", {{"url", "example.com/"}});
+    EXPECT_EQ(loaded["page"]["url"], "https://example.com/");
+    EXPECT_EQ(loaded["page"]["title"], "Example");
+    EXPECT_EQ(loaded["page"]["loading"], false);
+    fake.call("navigate_page", {{"url", "file:///tmp/second.html"}});
+
+    struct Case {
+        JSON arguments;
+        JSON answer; // the page's url, or the error
+    };
+    for (const Case& row : std::vector<Case> {
+             {{{"action", "back"}}, "https://example.com/"},
+             {{{"action", "back"}}, "about:blank"},
+             {{{"action", "back"}}, {{"error", "page page-1 has no earlier page in its history"}}},
+             {{{"action", "forward"}}, "https://example.com/"},
+             {{{"action", "reload"}}, "https://example.com/"},
+             {{{"pageId", "page-9"}, {"action", "reload"}}, {{"error", "there is no page page-9; list_pages names the open pages"}}},
+             {JSON::object(), {{"error", "navigate_page needs a url, or an action: back, forward, reload or stop"}}},
+             {{{"url", "a.com"}, {"action", "reload"}}, {{"error", "give either url or action, not both"}}},
+             {{{"url", " "}}, {{"error", "the url is empty; give an address such as example.com"}}},
+         }) {
+        JSON answer = fake.call("navigate_page", row.arguments);
+        if (row.answer.is_string())
+            EXPECT_EQ(answer["page"]["url"], row.answer) << row.arguments << answer;
+        else
+            EXPECT_EQ(answer, row.answer) << row.arguments;
+    }
+}
+
+TEST(PageTools, APageStillLoadingAtTheBudgetIsAnsweredAsLoading)
+{
+    FakeBrowser fake;
+    fake.app.budgets.load = 0.05;
+    fake.respondTo("Page.navigate", [&](const cdp::Command& command) {
+        fake.emit("Page.frameStartedLoading", {{"frameId", "T1"}}, command.sessionId);
+        return JSON({{"frameId", "T1"}, {"loaderId", "L1"}});
+    });
+    JSON answer = fake.call("navigate_page", {{"url", "https://slow.example/"}});
+    EXPECT_EQ(answer.value("ok", false), true) << answer;
+    EXPECT_EQ(answer["page"]["loading"], true);
+
+    fake.respondTo("Page.navigate", [](const cdp::Command&) { return JSON({{"errorText", "net::ERR_NAME_NOT_RESOLVED"}}); });
+    EXPECT_EQ(fake.call("navigate_page", {{"url", "https://nowhere.invalid/"}}),
+        JSON({{"error", "could not open https://nowhere.invalid/: net::ERR_NAME_NOT_RESOLVED"}}));
+}
+
+TEST(PageTools, AWaitWakesOnTheLoadEvent)
+{
+    FakeBrowser fake;
+    fake.emit("Page.frameStartedLoading", {{"frameId", "T1"}}, "S1");
+    LoadResult result;
+    std::thread waiting([&] { result = waitForLoad(fake.browser, "page-1", cdp::after(60)); });
+    fake.emit("Page.frameStoppedLoading", {{"frameId", "T1"}}, "S1");
+    waiting.join();
+    EXPECT_EQ(result.outcome, LoadOutcome::loaded);
+    EXPECT_EQ(result.url, "about:blank");
+}
+
+TEST(EvaluateScript, RunsInTheAgentsIsolatedWorldOfTheCurrentDocument)
+{
+    FakeBrowser fake;
+    fake.respondTo("Runtime.evaluate", [](const cdp::Command&) { return JSON({{"result", {{"type", "number"}, {"value", 2}}}}); });
+    EXPECT_EQ(fake.call("evaluate_script", {{"script", "1 + 1"}}), JSON({{"ok", true}, {"result", 2}}));
+    fake.call("evaluate_script", {{"script", "2"}});
+    ASSERT_EQ(fake.sentWith("Page.createIsolatedWorld").size(), 1u) << "one world per document";
+    EXPECT_EQ(fake.sentWith("Page.createIsolatedWorld")[0].params, JSON({{"frameId", "T1"}, {"worldName", "corvane-agent"}}));
+    int context = fake.sentWith("Runtime.evaluate").back().params.value("contextId", 0);
+    EXPECT_NE(context, 0);
+    EXPECT_EQ(fake.sentWith("Runtime.evaluate").back().params.value("replMode", false), true);
+
+    fake.load("T1", "https://example.com/");
+    fake.call("evaluate_script", {{"script", "3"}});
+    EXPECT_EQ(fake.sentWith("Page.createIsolatedWorld").size(), 2u) << "a new document has a new world";
+    EXPECT_NE(fake.sentWith("Runtime.evaluate").back().params.value("contextId", 0), context);
+}
+
+TEST(EvaluateScript, AnswersValuesThrownErrorsAndScriptsThatNeverEnd)
+{
+    struct Case {
+        JSON evaluated; // the browser's answer to Runtime.evaluate
+        JSON answer;
+    };
+    for (const Case& row : std::vector<Case> {
+             {{{"result", {{"type", "string"}, {"value", "text"}}}}, {{"ok", true}, {"result", "text"}}},
+             {{{"result", {{"type", "undefined"}}}}, {{"ok", true}, {"result", nullptr}}},
+             {{{"result", {{"type", "number"}, {"unserializableValue", "NaN"}, {"description", "NaN"}}}}, {{"ok", true}, {"result", "NaN"}}},
+             {{{"result", {{"type", "bigint"}, {"unserializableValue", "10n"}}}}, {{"ok", true}, {"result", "10n"}}},
+             {{{"result", {{"type", "object"}}}, {"exceptionDetails", {{"exception", {{"type", "object"}, {"subtype", "error"}, {"description", "Error: boom\n    at <anonymous>:1:7"}}}}}},
+                 {{"error", "Error: boom"}}},
+         }) {
+        FakeBrowser fake;
+        fake.respondTo("Runtime.evaluate", [&](const cdp::Command&) { return row.evaluated; });
+        EXPECT_EQ(fake.call("evaluate_script", {{"script", "x"}}), row.answer) << row.evaluated;
+    }
+    FakeBrowser fake;
+    fake.respondTo("Runtime.evaluate", [](const cdp::Command& command) -> JSON {
+        throw cdp::Error(cdp::Failure::timedOut, "the browser did not answer Runtime.evaluate in time", command.sessionId);
+    });
+    EXPECT_EQ(fake.call("evaluate_script", {{"script", "await new Promise(() => {})"}}),
+        JSON({{"error", "the script did not finish within 1 seconds; a promise that never settles, or a loop, keeps it running"}}));
+}
+
+TEST(Dialogs, ACallThatOpensADialogAnswersItAndCallsInThatPageAnswerItUntilSettled)
+{
+    FakeBrowser fake;
+    fake.respondTo("Runtime.evaluate", [&](const cdp::Command&) {
+        fake.openDialog("T1", "prompt", "Your name?", "Ann");
+        return JSON({{"result", {{"type", "undefined"}}}});
+    });
+    JSON dialog = {{"type", "prompt"}, {"message", "Your name?"}, {"defaultPrompt", "Ann"}};
+    EXPECT_EQ(fake.call("evaluate_script", {{"script", "prompt('Your name?', 'Ann')"}}), JSON({{"ok", true}, {"pageId", "page-1"}, {"dialog", dialog}}));
+
+    JSON held = {{"error", "page page-1 has a prompt dialog open; settle it with handle_dialog (accept or dismiss) first"}, {"dialog", dialog}};
+    size_t evaluationsBefore = fake.sentWith("Runtime.evaluate").size();
+    EXPECT_EQ(fake.call("evaluate_script", {{"script", "1"}}), held);
+    EXPECT_EQ(fake.call("navigate_page", {{"pageId", "page-1"}, {"url", "https://example.com/"}}), held);
+    EXPECT_EQ(fake.sentWith("Runtime.evaluate").size(), evaluationsBefore) << "nothing reaches the held page";
+    EXPECT_EQ(fake.call("list_pages").value("ok", false), true) << "what only reads the model still answers";
+
+    EXPECT_EQ(fake.call("handle_dialog", {{"accept", false}, {"promptText", "Bo"}}), JSON({{"ok", true}, {"dialog", dialog}, {"accepted", false}}));
+    EXPECT_EQ(fake.sentWith("Page.handleJavaScriptDialog").back().params, JSON({{"accept", false}, {"promptText", "Bo"}}));
+    EXPECT_EQ(fake.call("handle_dialog"), JSON({{"error", "page page-1 has no dialog open"}}));
+    fake.respondTo("Runtime.evaluate", [](const cdp::Command&) { return JSON({{"result", {{"type", "number"}, {"value", 1}}}}); });
+    EXPECT_EQ(fake.call("evaluate_script", {{"script", "1"}}), JSON({{"ok", true}, {"result", 1}}));
+}
+
+TEST(Dialogs, ALoadThatOpensADialogAnswersThePageWithTheDialog)
+{
+    FakeBrowser fake;
+    fake.respondTo("Page.navigate", [&](const cdp::Command& command) {
+        fake.emit("Page.frameStartedLoading", {{"frameId", "T1"}}, command.sessionId);
+        fake.openDialog("T1", "alert", "Welcome");
+        return JSON({{"frameId", "T1"}, {"loaderId", "L1"}});
+    });
+    JSON answer = fake.call("navigate_page", {{"url", "https://example.com/"}});
+    EXPECT_EQ(answer.value("ok", false), true) << answer;
+    EXPECT_EQ(answer["page"]["loading"], true);
+    EXPECT_EQ(answer["dialog"], JSON({{"type", "alert"}, {"message", "Welcome"}, {"defaultPrompt", ""}}));
+}
+
+TEST(Dialogs, DialogsInAPageWhereATerminalCommandRunsAreAcceptedAtOnce)
+{
+    FakeBrowser fake;
+    {
+        Dialogs::AutoAccept accepting = fake.browser.dialogs.autoAccepting("page-1");
+        fake.openDialog("T1", "confirm", "Sure?");
+    }
+    EXPECT_FALSE(fake.browser.dialogs.openIn("page-1"));
+    ASSERT_EQ(fake.sentWith("Page.handleJavaScriptDialog").size(), 1u);
+    EXPECT_EQ(fake.sentWith("Page.handleJavaScriptDialog")[0].params, JSON({{"accept", true}}));
+    fake.openDialog("T1", "confirm", "Sure?");
+    EXPECT_TRUE(fake.browser.dialogs.openIn("page-1")) << "with no terminal command running, it waits for handle_dialog";
+}
+
+TEST(Dialogs, APageThatAsksBeforeItUnloadsAnswersClosePageWithTheDialog)
+{
+    FakeBrowser fake;
+    fake.call("new_page");
+    fake.respondTo("Target.closeTarget", [&](const cdp::Command& command) {
+        fake.openDialog(command.params.value("targetId", ""), "beforeunload", "");
+        return JSON({{"success", true}});
+    });
+    EXPECT_EQ(fake.call("close_page", {{"pageId", "page-2"}}),
+        JSON({{"ok", true}, {"pageId", "page-2"}, {"dialog", {{"type", "beforeunload"}, {"message", ""}, {"defaultPrompt", ""}}}}));
+    EXPECT_EQ(fake.call("handle_dialog", {{"pageId", "page-2"}}).value("accepted", false), true);
+}

@@ -1,0 +1,39 @@
+// The request workers: a bounded number of threads, a bounded queue, and a
+// stop that carries out what was queued and joins every thread.
+#include "app/host/workerpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+TEST(WorkerPool, CarriesOutQueuedJobsOnStopAndTakesNoneAfter)
+{
+    std::atomic<int> done = 0;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    WorkerPool pool(1, 2);
+    // The only worker is held, so the next two jobs fill the queue.
+    EXPECT_TRUE(pool.submit([&] { released.wait(); ++done; }));
+    int queued = 0;
+    while (queued < 2 && pool.submit([&] { ++done; }))
+        ++queued;
+    EXPECT_FALSE(pool.submit([&] { ++done; })) << "the queue is full";
+    release.set_value();
+    pool.stop();
+    EXPECT_EQ(done, 1 + queued);
+    EXPECT_FALSE(pool.submit([&] { ++done; }));
+}
+
+TEST(WorkerPool, ALongJobHoldsUpNoOther)
+{
+    WorkerPool pool(2, 16);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> quickDone;
+    pool.submit([&] { released.wait(); });
+    pool.submit([&] { quickDone.set_value(); });
+    quickDone.get_future().wait(); // returns although the first job still runs
+    release.set_value();
+    pool.stop();
+}
