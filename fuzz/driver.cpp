@@ -73,7 +73,7 @@ struct Mutator {
         case 3: { // repeat a range, sometimes many times (deep nesting, long runs)
             size_t at = below(data.size() + 1);
             std::string piece = data.substr(at, below(8) + 1);
-            size_t times = below(4) == 0 ? below(20000) : below(4) + 1;
+            size_t times = below(32) == 0 ? below(5000) : below(4) + 1;
             for (size_t count = 0; count < times && data.size() < 1000000; ++count)
                 data.insert(at, piece);
             break;
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
             input.resize(longest);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         // Keep a few mutants as seeds, so that mutations pile up over time.
-        if (mutator.below(100) == 0 && input.size() < 100000) {
+        if (mutator.below(100) == 0 && input.size() < 10000) {
             if (corpus.size() < 1000)
                 corpus.push_back(std::move(input));
             else

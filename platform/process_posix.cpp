@@ -171,8 +171,11 @@ int runInheritingStreams(const std::string& program, const std::vector<std::stri
 ProcessOutput runCollectingOutput(const std::string& program, const std::vector<std::string>& arguments)
 {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return {127, std::system_error(errno, std::generic_category(), "pipe2").what()};
+    if (pipe(ends) != 0)
+        return {127, std::system_error(errno, std::generic_category(), "pipe").what()};
+    // Only the child's copies on 1 and 2 are to outlive its exec (macOS has no pipe2).
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
     pid_t child = -1;
     try {
         child = startProcess({program, arguments, {copyOf(STDOUT_FILENO, ends[1]), copyOf(STDERR_FILENO, ends[1])}});
