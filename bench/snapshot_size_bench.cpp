@@ -8,6 +8,7 @@
 // put in the answer the tool gives ({"ok","pageId","url","title","snapshot"})
 // and rendered as the MCP bridge renders answers for the agent. The peer's is
 // the text of its tool result. Needs `npm ci --prefix bench/peers`.
+#include "app/model/navigation.h"
 #include "app/scripts/agentscripts.h"
 #include "mcp/bridge.h"
 #include "tests/app/appsession.h"

@@ -122,11 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         app.answer = std::move(answer);
     }
 
-    std::optional<std::string> response = mcpAnswerLine(app.link, line);
-    if (response) {
+    std::optional<MCPAnswerLine> reply = mcpAnswerLine(app.link, line);
+    if (reply) {
+        std::string response = reply->text + std::string(reply->builtIn) + reply->rest;
         // The answer holds the id and the app's answer, each nested up to the limit.
-        std::optional<platform::JSON> parsed = platform::readJSON(*response, 3 * platform::deepestJSONNesting);
-        if (response->find('\n') != std::string::npos || !parsed || !parsed->is_object() || !parsed->contains("id"))
+        std::optional<platform::JSON> parsed = platform::readJSON(response, 3 * platform::deepestJSONNesting);
+        if (response.find('\n') != std::string::npos || !parsed || !parsed->is_object() || !parsed->contains("id"))
             std::abort();
     }
     return 0;

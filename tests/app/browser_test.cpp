@@ -4,7 +4,7 @@
 #include "tests/app/appsession.h"
 #include "tests/app/localwebserver.h"
 
-#include "app/navigation.h"
+#include "app/model/navigation.h"
 
 #include <gtest/gtest.h>
 

@@ -69,7 +69,7 @@ TEST(Launch, TheToolMakesTheAppsFolderPrivate)
     TemporaryDirectory home;
     std::filesystem::path log = home.path / "launcher.log";
     FakeApp app(home.path.string(), [](const std::string&) { return FakeAnswer {R"({"ok":true})"}; }, log.string());
-    ASSERT_EQ(runTool(recordingTool, {"tabs"}, {.home = home.path.string()}).status, 0);
+    ASSERT_EQ(runTool(quickTool, {"tabs"}, {.home = home.path.string()}).status, 0);
 
     // Every folder the tool made, from the home folder down, is open to its owner only.
     std::filesystem::path folder = home.path;
@@ -80,7 +80,7 @@ TEST(Launch, TheToolMakesTheAppsFolderPrivate)
 
     // A home folder that is a file cannot hold them: the error names the one that could not be made.
     writeFile(home.path / "file", "");
-    ToolRun blocked = runTool(recordingTool, {"tabs"}, {.home = (home.path / "file").string()});
+    ToolRun blocked = runTool(quickTool, {"tabs"}, {.home = (home.path / "file").string()});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(blocked.standardError, "Error: mkdir " + (home.path / "file" / "Library").string() + ": Not a directory\n");
     EXPECT_EQ(blocked.standardOutput, "");

@@ -2,7 +2,7 @@
 // app's real browser against small fixture pages.
 #include "tests/app/appsession.h"
 
-#include "app/navigation.h"
+#include "app/model/navigation.h"
 
 #include "platform/json.h"
 
