@@ -7,20 +7,17 @@
 // /opt.
 #include "applink/applink.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -89,21 +86,18 @@ int startDetached(const fs::path& bundle)
     if (fs::file_size(logPath, error) > longestLog && !error)
         fs::rename(logPath, logPath + ".old", error);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    char* argv[] = {program.data(), nullptr};
-    pid_t child = -1;
-    int spawnError = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawnError != 0)
-        return failWith("could not start " + program + ": " + std::strerror(spawnError));
+    platform::ProcessSpec spec {program};
+    spec.descriptors = {
+        platform::openedFile(STDIN_FILENO, "/dev/null", O_RDONLY),
+        platform::openedFile(STDOUT_FILENO, logPath, O_WRONLY | O_CREAT | O_APPEND),
+        platform::sameAs(STDERR_FILENO, STDOUT_FILENO),
+    };
+    spec.newSession = true;
+    try {
+        platform::startProcess(spec); // not waited for: the app outlives its launcher
+    } catch (const std::system_error& error) {
+        return failWith(std::string("could not start the app: ") + error.what());
+    }
     return 0;
 }
 

@@ -34,9 +34,13 @@ std::string settingsPath(const std::string& supportDirectory)
 AppSettings readSettings(const std::string& path)
 {
     AppSettings settings;
-    std::optional<std::string> text = platform::readFile(path);
-    if (!text)
+    platform::FileContents file = platform::readFile(path);
+    if (!file.bytes) {
+        if (file.error != std::errc::no_such_file_or_directory)
+            logMessage("could not read the settings file " + path + ": " + file.error.message() + "; using the defaults");
         return settings;
+    }
+    std::optional<std::string>& text = file.bytes;
     std::optional<JSON> document = platform::readJSON(*text);
     if (!document || !document->is_object()) {
         logMessage("the settings file " + path + " is not a JSON object; using the defaults");

@@ -1,8 +1,12 @@
+// Finding the app's launcher and running it.
 #include "applink/launch.h"
 
 #include "platform/platform.h"
+#include "platform/process.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 std::string enclosingBundle(const std::string& toolPath)
 {
@@ -30,5 +34,10 @@ std::string launcherPath(const std::string& launcher, const std::string& toolPat
 void launchApp(const LaunchSettings& settings)
 {
     std::string toolPath = platform::executablePath(settings.argument0);
-    platform::runInheritingStreams(launcherPath(settings.launcher, toolPath), launcherArguments(toolPath, settings.bundleIdentifier));
+    try {
+        platform::runInheritingStreams(launcherPath(settings.launcher, toolPath), launcherArguments(toolPath, settings.bundleIdentifier));
+    } catch (const std::system_error& error) {
+        // The caller still waits for the pipe; say now why it will not open.
+        std::fprintf(stderr, "Could not start the launcher: %s\n", error.what());
+    }
 }

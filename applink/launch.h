@@ -8,6 +8,7 @@ struct LaunchSettings {
     std::string launcher;         // the program that starts apps
     std::string bundleIdentifier; // the app's identifier, for a tool outside a bundle
     std::string argument0;        // how the tool was started, when the system cannot say
+    double waitSeconds = 20;      // how long the pipe is tried after a launch
 };
 
 // The app bundle a tool's own file would sit in: the file with symbolic
@@ -26,5 +27,6 @@ std::vector<std::string> launcherArguments(const std::string& toolPath, const st
 std::string launcherPath(const std::string& launcher, const std::string& toolPath);
 
 // Runs the launcher and waits for it; never fails (the caller finds out
-// whether the app came up by trying its pipe).
+// whether the app came up by trying its pipe). A launcher that cannot be
+// started at all is reported on standard error at once.
 void launchApp(const LaunchSettings& settings);

@@ -14,6 +14,9 @@ template<class... Functions>
 struct Overloaded : Functions... {
     using Functions::operator()...;
 };
+// Spelled out for compilers without deduction from aggregates (clang 14, which builds the fuzz targets).
+template<class... Functions>
+Overloaded(Functions...) -> Overloaded<Functions...>;
 
 std::optional<std::string> decodeOptionalString(const nlohmann::json::object_t& object, const std::string& key, const CodingPath& path)
 {

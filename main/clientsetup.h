@@ -7,6 +7,7 @@
 #include "main/invocation.h"
 #include "platform/json.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 #include <string>
 #include <string_view>

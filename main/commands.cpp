@@ -6,6 +6,10 @@
 #include "platform/json.h"
 #include "platform/platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -31,6 +35,38 @@ std::optional<std::string> argument(const Invocation& invocation, size_t index)
     if (index < invocation.arguments.size())
         return invocation.arguments[index];
     return std::nullopt;
+}
+
+// Writes the bytes over the file at the path, or says why it could not. Only a
+// regular file is written: opening a FIFO that nobody reads would block for
+// ever, and a device is no place for a picture.
+std::optional<std::string> writeOutputFile(const std::string& path, std::string_view bytes)
+{
+    const std::string notRegular = "not a regular file";
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return notRegular;
+    // Non-blocking, in case a FIFO appeared since: it then fails with ENXIO.
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (file < 0)
+        return errno == ENXIO ? notRegular : std::strerror(errno);
+    std::optional<std::string> problem;
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
+        problem = notRegular;
+    else if (ftruncate(file, 0) != 0)
+        problem = std::strerror(errno);
+    for (std::string_view rest = bytes; !problem && !rest.empty();) {
+        ssize_t written = write(file, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            problem = std::strerror(written < 0 ? errno : EIO);
+        else
+            rest.remove_prefix(static_cast<size_t>(written));
+    }
+    if (close(file) != 0 && !problem)
+        problem = std::strerror(errno);
+    return problem;
 }
 
 } // namespace
@@ -104,27 +140,10 @@ void runSimple(const Invocation& invocation)
     printResponse(requestResponse(invocation.link, commandWord(invocation), defaultTimeout));
 }
 
-bool isSignedInteger64(const std::string& text)
-{
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
-        digits.remove_prefix(1);
-    if (digits.empty())
-        return false;
-    for (char character : digits) {
-        if (character < '0' || character > '9')
-            return false;
-    }
-    std::string_view number = text[0] == '+' ? std::string_view(text).substr(1) : std::string_view(text);
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return error == std::errc() && end == number.data() + number.size();
-}
-
 void runSwitch(const Invocation& invocation)
 {
     std::optional<std::string> index = argument(invocation, 2);
-    if (!index || !isSignedInteger64(*index))
+    if (!index || !platform::signedInteger64(*index))
         fail("Usage: corvctl switch <index>   (1-based, see `corvctl tabs`)");
     printResponse(requestResponse(invocation.link, "switch " + *index, defaultTimeout));
 }
@@ -132,7 +151,7 @@ void runSwitch(const Invocation& invocation)
 double waitSeconds(const std::optional<std::string>& argument)
 {
     constexpr double defaultSeconds = 15;
-    if (!argument || argument->empty() || std::isspace(static_cast<unsigned char>((*argument)[0])))
+    if (!argument || argument->empty() || platform::startsWithWhitespace(*argument))
         return defaultSeconds;
     // The tool never changes its locale, so strtod reads the C locale's decimal point.
     const char* start = argument->c_str();
@@ -165,6 +184,8 @@ std::string decimalSeconds(double seconds)
 void runWait(const Invocation& invocation)
 {
     double seconds = waitSeconds(argument(invocation, 2));
+    if (!std::isfinite(seconds)) // "inf", "nan", "1e309": a wait without end
+        fail("Usage: corvctl wait [seconds]   (a finite number)");
     printResponse(requestResponse(invocation.link, "wait " + decimalSeconds(seconds), seconds + 5));
 }
 
@@ -226,12 +247,8 @@ void runScreenshot(const Invocation& invocation)
     if (!answer.starts_with("\x89PNG"))
         fail(answer);
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file && std::fwrite(answer.data(), 1, answer.size(), file) == answer.size();
-    if (file && std::fclose(file) != 0)
-        written = false;
-    if (!written)
-        fail("Error: could not write " + path + ": " + std::strerror(errno));
+    if (std::optional<std::string> problem = writeOutputFile(path, answer))
+        fail("Error: could not write " + path + ": " + *problem);
     std::error_code ignored;
     printLine("{\"ok\":true,\"path\":" + platform::jsonLiteral(std::filesystem::absolute(path, ignored).string()) + "}");
 }

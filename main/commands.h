@@ -25,5 +25,3 @@ void runScreenshot(const Invocation&);
 double waitSeconds(const std::optional<std::string>& argument);
 // The shortest decimal form that reads back the same, always with a fraction: 15.0, 2.5, -3.0.
 std::string decimalSeconds(double seconds);
-// Whether the text reads whole as a signed 64-bit decimal integer.
-bool isSignedInteger64(const std::string& text);

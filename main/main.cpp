@@ -1,5 +1,8 @@
 // Start-up and dispatch: compute the process-wide values once, pick the
-// command from the first argument, run it and exit.
+// command from the first argument, run it and exit. One handler at the top
+// turns any failure that no command caught into one "Error: " line and
+// status 1.
+#include "applink/transporterror.h"
 #include "main/buildsettings.h"
 #include "main/builtintexts.h"
 #include "main/clientsetup.h"
@@ -49,16 +52,15 @@ constexpr Command commands[] = {
     {"notify", runNotify},
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+AppLink appLink(const char* argument0)
 {
-    // A reader that leaves the pipe must surface as a write error, not kill the tool.
-    std::signal(SIGPIPE, SIG_IGN);
+    AppLink link = makeAppLink(platform::homeDirectory(), {corvaneLauncher, corvaneBundleIdentifier, argument0, corvaneLaunchWaitSeconds});
+    link.writeWaitSeconds = corvaneWriteWaitSeconds;
+    return link;
+}
 
-    static const AppLink link = makeAppLink(platform::homeDirectory(), {corvaneLauncher, corvaneBundleIdentifier, argc > 0 ? argv[0] : ""});
-    static const std::vector<std::string> arguments(argv, argv + argc);
-
+int dispatch(const std::vector<std::string>& arguments, const AppLink& link)
+{
     if (arguments.size() < 2) {
         printUsage();
         return 1;
@@ -72,5 +74,22 @@ int main(int argc, char** argv)
     }
     std::fputs(("Error: unknown command '" + arguments[1] + "'\n\n").c_str(), stderr);
     printUsage();
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+try {
+    // A reader that leaves a pipe must surface as a write error, not kill the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    static const AppLink link = appLink(argc > 0 ? argv[0] : "");
+    static const std::vector<std::string> arguments(argv, argv + argc);
+    int status = dispatch(arguments, link);
+    closeStandardOutput();
+    return status;
+} catch (...) {
+    std::fprintf(stderr, "Error: %s\n", errorDescription(std::current_exception()).c_str());
     return 1;
 }

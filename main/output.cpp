@@ -3,8 +3,21 @@
 #include "platform/json.h"
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void failWriting(int error)
+{
+    std::fprintf(stderr, "Error: could not write to standard output: %s\n", std::strerror(error != 0 ? error : EIO));
+    // Not exit(): it would try to flush the broken stream once more.
+    std::_Exit(1);
+}
+
+} // namespace
 
 void fail(std::string_view message)
 {
@@ -16,8 +29,16 @@ void fail(std::string_view message)
 
 void printLine(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+        failWriting(errno);
+}
+
+void closeStandardOutput()
+{
+    errno = 0;
+    if (std::fclose(stdout) != 0)
+        failWriting(errno);
 }
 
 void printResponse(std::string_view bytes)

@@ -10,8 +10,13 @@
 // Writes the message and a line feed to standard error and exits with status 1.
 [[noreturn]] void fail(std::string_view message);
 
-// Writes the text and a line feed to standard output.
+// Writes the text and a line feed to standard output. A write that fails or
+// falls short ends the run: "Error: could not write to standard output: ..."
+// on standard error, status 1.
 void printLine(std::string_view text);
+
+// Closes standard output at the end of a run, with the same check.
+void closeStandardOutput();
 
 // Prints an app answer: an object with an "error" member fails the run,
 // anything else goes to standard output as received.

@@ -1,5 +1,10 @@
+// The MCP server's loop. Nothing that happens while one line is handled ends
+// the server: a failure inside a tool call becomes an error result, and any
+// other failure drops that line's answer, as a response that cannot be
+// written is dropped.
 #include "mcp/server.h"
 
+#include "applink/transporterror.h"
 #include "mcp/bridge.h"
 #include "mcp/toolslist.h"
 #include "platform/heap.h"
@@ -13,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <initializer_list>
+#include <system_error>
 
 using platform::JSON;
 
@@ -32,8 +38,8 @@ JSON initializeResult(const AppLink& link)
 }
 
 // Writes the parts to standard output as one, in one call unless the pipe is
-// full. False when nothing more can be written.
-bool writeWhole(std::initializer_list<std::string_view> parts)
+// full. Throws std::system_error when nothing more can be written.
+void writeWhole(std::initializer_list<std::string_view> parts)
 {
     std::array<iovec, 3> vectors {};
     size_t count = 0;
@@ -45,8 +51,8 @@ bool writeWhole(std::initializer_list<std::string_view> parts)
         ssize_t written = writev(STDOUT_FILENO, next, static_cast<int>(count));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written <= 0) // no client to answer any more
+            throw std::system_error(written < 0 ? errno : EIO, std::generic_category(), "could not write to standard output");
         for (auto done = static_cast<size_t>(written); done > 0;) {
             size_t step = std::min(done, next->iov_len);
             next->iov_base = static_cast<char*>(next->iov_base) + step;
@@ -58,12 +64,29 @@ bool writeWhole(std::initializer_list<std::string_view> parts)
             }
         }
     }
-    return true;
 }
 
 JSON response(const JSON& id, JSON result)
 {
     return {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+}
+
+// The id as the client wrote it: a number keeps its digits (a 30-digit id is
+// not turned into 1.2345678901234568e+29); anything else is written anew.
+std::string idText(std::string_view line, const JSON& id)
+{
+    if (id.is_number()) {
+        if (std::optional<std::string_view> text = platform::memberText(line, "id"))
+            return std::string(*text);
+    }
+    return platform::writeJSON(id);
+}
+
+// The response as one line of JSON, its "id" member written as the client wrote it.
+std::string responseLine(JSON message, const std::string& id)
+{
+    message.erase("id");
+    return "{\"id\":" + id + "," + platform::writeJSON(message).substr(1);
 }
 
 } // namespace
@@ -91,7 +114,14 @@ JSON callTool(const AppLink& link, const JSON& id, const JSON& message)
         return mcpError(id, invalidParams, "tools/call requires a tool name");
     auto arguments = params->find("arguments");
     JSON given = arguments != params->end() && arguments->is_object() ? *arguments : JSON::object();
-    return response(id, mcpCallTool(link, tool->get<std::string>(), given));
+    JSON result;
+    try {
+        result = mcpCallTool(link, tool->get<std::string>(), given);
+    } catch (...) {
+        JSON failure = {{"error", errorDescription(std::current_exception())}};
+        result = {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(failure)}}})}, {"isError", true}};
+    }
+    return response(id, std::move(result));
 }
 
 } // namespace
@@ -107,15 +137,16 @@ std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, std::string_view
         return std::nullopt;
 
     const std::string& name = method->get_ref<const std::string&>();
+    std::string idAsSent = idText(line, *id);
     if (name == "initialize")
-        return platform::writeJSON(response(*id, initializeResult(link)));
+        return responseLine(response(*id, initializeResult(link)), idAsSent);
     if (name == "ping")
-        return platform::writeJSON(response(*id, JSON::object()));
+        return responseLine(response(*id, JSON::object()), idAsSent);
     if (name == "tools/list") // the text the writer would give, with the list written by the build
-        return MCPAnswerLine("{\"id\":" + platform::writeJSON(*id) + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":", builtInMCPToolsText, "}}");
+        return MCPAnswerLine("{\"id\":" + idAsSent + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":", builtInMCPToolsText, "}}");
     if (name == "tools/call")
-        return platform::writeJSON(callTool(link, *id, *message));
-    return platform::writeJSON(mcpError(*id, methodNotFound, "Method not found: " + name));
+        return responseLine(callTool(link, *id, *message), idAsSent);
+    return responseLine(mcpError(*id, methodNotFound, "Method not found: " + name), idAsSent);
 }
 
 void runMCPServer(const AppLink& link)
@@ -125,12 +156,16 @@ void runMCPServer(const AppLink& link)
     while (platform::readStandardInputLine(line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::optional<MCPAnswerLine> answer = mcpAnswerLine(link, line);
+        std::optional<MCPAnswerLine> answer;
+        try {
+            answer = mcpAnswerLine(link, line);
+        } catch (...) {
+            continue;
+        }
         if (!answer)
             continue;
         answer->rest += '\n';
         // Written at once and whole, so that the client sees each answer as soon as it is complete.
-        if (!writeWhole({answer->text, answer->builtIn, answer->rest}))
-            return;
+        writeWhole({answer->text, answer->builtIn, answer->rest});
     }
 }

@@ -10,7 +10,8 @@
 #include <string_view>
 
 // Answers requests from standard input until it ends; then returns, and the
-// process exits with status 0.
+// process exits with status 0. Throws std::system_error when standard output
+// can no longer be written (the client is gone).
 void runMCPServer(const AppLink& link);
 
 // One line of JSON text that answers a request: its text, then the tool list

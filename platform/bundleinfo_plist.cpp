@@ -9,7 +9,7 @@ namespace platform {
 
 std::optional<std::string> bundleInfoString(const std::string& bundlePath, const std::string& key)
 {
-    std::optional<std::string> bytes = readFile(bundlePath + "/Contents/Info.plist");
+    std::optional<std::string> bytes = readFile(bundlePath + "/Contents/Info.plist").bytes;
     if (!bytes)
         return std::nullopt;
     return propertyListString(*bytes, key);

@@ -2,6 +2,8 @@
 // one, and making private folders.
 #include "platform/platform.h"
 
+#include "platform/systemerror.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +15,6 @@
 namespace platform {
 
 namespace {
-
-[[noreturn]] void throwSystemError(const char* call, int error)
-{
-    throw std::system_error(error, std::generic_category(), call);
-}
 
 void writeAll(int file, std::string_view bytes)
 {
@@ -66,11 +63,11 @@ void writeFileAtomically(const std::string& path, std::string_view bytes)
     }
 }
 
-std::optional<std::string> readFile(const std::string& path)
+FileContents readFile(const std::string& path)
 {
     int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
-        return std::nullopt;
+        return {std::nullopt, std::error_code(errno, std::generic_category())};
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -80,12 +77,13 @@ std::optional<std::string> readFile(const std::string& path)
         } else if (count == 0) {
             break;
         } else if (errno != EINTR) {
+            std::error_code error(errno, std::generic_category());
             close(file);
-            return std::nullopt;
+            return {std::nullopt, error};
         }
     }
     close(file);
-    return bytes;
+    return {std::move(bytes), {}};
 }
 
 void createPrivateDirectories(const std::string& path)

@@ -2,9 +2,11 @@
 // differs between macOS and Linux, behind one set of plain functions.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -23,21 +25,6 @@ std::string resolvingSymlinks(std::string_view path);
 // The path made absolute against the current directory, with "." and ".."
 // removed lexically; symbolic links are left as they are.
 std::string standardizedPath(std::string_view path);
-
-// Starts a program with the tool's own standard streams and waits for it.
-// Returns its exit status, or nothing when it could not be started.
-std::optional<int> runInheritingStreams(const std::string& program, const std::vector<std::string>& arguments);
-
-struct ProcessOutput {
-    int status = 0;     // exit status; 127 when the program could not be started
-    std::string output; // standard output and standard error, as one stream
-    bool operator==(const ProcessOutput&) const = default;
-};
-
-// Starts a program with standard output and error collected through one pipe
-// and waits for it. A program that cannot start gives status 127 and the
-// error's description as its output.
-ProcessOutput runCollectingOutput(const std::string& program, const std::vector<std::string>& arguments);
 
 // A new random UUID in upper-case canonical form (8-4-4-4-12).
 std::string randomUUID();
@@ -69,6 +56,13 @@ namespace platform {
 // either end.
 std::string trimmingWhitespace(std::string_view text);
 
+// Whether the text begins with white space or a line break, as above.
+bool startsWithWhitespace(std::string_view text);
+
+// The number, when the text is exactly a signed 64-bit decimal integer: an
+// optional "+" or "-", then digits only, within range; no blanks.
+std::optional<int64_t> signedInteger64(std::string_view text);
+
 } // namespace platform
 
 namespace platform {
@@ -79,8 +73,15 @@ namespace platform {
 // the call that failed.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::string> readFile(const std::string& path);
+// A whole file's bytes, or why it could not be read: the system's error, so
+// that a caller can tell a file that is not there (no_such_file_or_directory)
+// from one it may not read (permission_denied).
+struct FileContents {
+    std::optional<std::string> bytes;
+    std::error_code error; // set when there are no bytes
+    bool operator==(const FileContents&) const = default;
+};
+FileContents readFile(const std::string& path);
 
 // Makes the folder and whichever of its parents are missing, each new one
 // open to its owner only (0700); folders that exist are left as they are.

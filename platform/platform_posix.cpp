@@ -1,22 +1,13 @@
 // The parts of the operating-system layer that POSIX systems share.
 #include "platform/platform.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
-#include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <system_error>
-
-extern char** environ;
 
 namespace platform {
 
@@ -49,77 +40,6 @@ std::string resolvingSymlinks(std::string_view path)
     if (realpath(standardized.c_str(), resolved))
         return resolved;
     return standardized;
-}
-
-namespace {
-
-std::vector<char*> argumentVector(const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::vector<char*> vector;
-    vector.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        vector.push_back(const_cast<char*>(argument.c_str()));
-    vector.push_back(nullptr);
-    return vector;
-}
-
-int waitForExit(pid_t child)
-{
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return 127;
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return 128 + WTERMSIG(status);
-}
-
-} // namespace
-
-std::optional<int> runInheritingStreams(const std::string& program, const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv = argumentVector(program, arguments);
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return std::nullopt;
-    return waitForExit(child);
-}
-
-ProcessOutput runCollectingOutput(const std::string& program, const std::vector<std::string>& arguments)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return {127, std::error_code(errno, std::generic_category()).message()};
-    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-    std::vector<char*> argv = argumentVector(program, arguments);
-    pid_t child = 0;
-    int spawnError = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    if (spawnError != 0) {
-        close(ends[0]);
-        return {127, std::error_code(spawnError, std::generic_category()).message()};
-    }
-
-    ProcessOutput result;
-    std::array<char, 4096> buffer;
-    for (;;) {
-        ssize_t count = read(ends[0], buffer.data(), buffer.size());
-        if (count > 0)
-            result.output.append(buffer.data(), static_cast<size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
-    close(ends[0]);
-    result.status = waitForExit(child);
-    return result;
 }
 
 std::string randomUUID()

@@ -4,6 +4,8 @@
 
 #include <utf8proc.h>
 
+#include <charconv>
+
 namespace platform {
 
 bool isValidUTF8(std::string_view bytes)
@@ -91,6 +93,33 @@ std::string trimmingWhitespace(std::string_view text)
     if (first < 0)
         return {};
     return std::string(text.substr(static_cast<size_t>(first), static_cast<size_t>(end - first)));
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool startsWithWhitespace(std::string_view text)
+{
+    utf8proc_int32_t codePoint = -1;
+    utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()), &codePoint);
+    return length > 0 && isWhitespace(codePoint);
+}
+
+std::optional<int64_t> signedInteger64(std::string_view text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    // from_chars takes a "-" but not a "+".
+    std::string_view number = text[0] == '+' ? digits : text;
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "app/host/commandpipe.h"
 
+#include "platform/systemerror.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,14 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace {
-
-[[noreturn]] void throwSystemError(const std::string& call)
-{
-    throw std::system_error(errno, std::generic_category(), call);
-}
-
-} // namespace
+using platform::throwSystemError;
 
 CommandPipe openCommandPipe(const std::string& path)
 {
@@ -34,7 +29,7 @@ CommandPipe openCommandPipe(const std::string& path)
     if (pipe.keepOpen < 0) {
         int error = errno;
         close(pipe.reader);
-        throw std::system_error(error, std::generic_category(), "open " + path);
+        throwSystemError("open " + path, error);
     }
     return pipe;
 }

@@ -1,6 +1,7 @@
 #include "app/host/instancelock.h"
 
 #include "app/applog.h"
+#include "platform/systemerror.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,14 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-[[noreturn]] void throwSystemError(const std::string& call)
-{
-    throw std::system_error(errno, std::generic_category(), call);
-}
-
-} // namespace
+using platform::throwSystemError;
 
 void createPrivateFolder(const std::string& path)
 {

@@ -134,8 +134,8 @@ std::string userDownloadFolder(const std::string& home)
 {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     fs::path config = configHome && *configHome == '/' ? fs::path(configHome) : fs::path(home) / ".config";
-    std::optional<std::string> text = platform::readFile((config / "user-dirs.dirs").string());
-    return downloadFolderFrom(text.value_or(""), home);
+    platform::FileContents file = platform::readFile((config / "user-dirs.dirs").string());
+    return downloadFolderFrom(file.bytes.value_or(""), home);
 }
 
 std::string mediaTypeFor(const std::string& fileName)

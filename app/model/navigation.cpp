@@ -3,6 +3,7 @@
 #include "app/cdp/page.h"
 #include "app/model/evaluation.h"
 #include "app/model/pagescripts.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,15 +34,6 @@ bool hasScheme(const std::string& text)
         || scheme == "blob" || scheme == "mailto" || scheme == "file" || scheme == "view-source" || scheme == "chrome";
 }
 
-std::string trimmed(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 // The document's state as the page itself tells it; nothing while there is
 // no document to ask (between two documents).
 std::optional<LoadResult> documentState(Browser& browser, const PageRecord& page, cdp::Deadline deadline)
@@ -66,7 +58,7 @@ std::optional<LoadResult> documentState(Browser& browser, const PageRecord& page
 
 std::string addressFromUserInput(const std::string& text)
 {
-    std::string address = trimmed(text);
+    std::string address = platform::trimmingWhitespace(text);
     if (address.empty() || hasScheme(address))
         return address;
     return "https://" + address;

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/tools/answers.h"
 #include "app/tools/verbhandlers.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <charconv>
@@ -39,18 +40,6 @@ std::string goThroughHistory(AppContext& app, int step)
 PageRecord newTab(Browser& browser)
 {
     return openPage(browser, {windowOrFocused(browser, std::nullopt)});
-}
-
-std::optional<int64_t> tabIndex(const std::string& text)
-{
-    std::string_view digits = text;
-    if (digits.starts_with('+'))
-        digits.remove_prefix(1);
-    int64_t index = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return index;
 }
 
 std::optional<double> seconds(const std::string& text)
@@ -123,7 +112,7 @@ std::string answerFocus(AppContext& app, const std::string&)
 
 std::string answerSwitch(AppContext& app, const std::string& argument)
 {
-    std::optional<int64_t> index = tabIndex(argument);
+    std::optional<int64_t> index = platform::signedInteger64(argument);
     if (!index)
         return errorAnswer("switch needs a tab index (1-based), not '" + argument + "'");
     std::vector<Page> tabs = tabsOfFocusedWindow(app.browser);

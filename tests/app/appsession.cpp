@@ -68,15 +68,25 @@ void AppSession::writeLine(const std::string& line)
         throw std::runtime_error("could not write the whole line");
 }
 
-std::string AppSession::request(const std::string& command)
+std::string AppSession::send(const std::string& command)
 {
     std::string name = newResponseFileName();
     writeLine(command + " --response-file " + name);
-    fs::path answer = supportDirectory / "responses" / name;
+    return name;
+}
+
+std::string AppSession::answerTo(const std::string& responseName)
+{
+    fs::path answer = supportDirectory / "responses" / responseName;
     std::string bytes;
     eventually([&] { return !(bytes = readFile(answer)).empty(); });
     fs::remove(answer);
     return bytes;
+}
+
+std::string AppSession::request(const std::string& command)
+{
+    return answerTo(send(command));
 }
 
 std::string AppSession::log()
@@ -123,9 +133,4 @@ bool eventually(const std::function<bool()>& condition, double seconds)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-}
-
-std::string fileAddress(const fs::path& path)
-{
-    return "file://" + fs::absolute(path).lexically_normal().string();
 }

@@ -35,7 +35,11 @@ struct AppSession {
 
     // Writes the line into the app's pipe as it stands.
     void writeLine(const std::string& line);
-    // Sends the command with a fresh response file and returns the answer's bytes.
+    // Writes the command with a fresh response file; returns the file's name.
+    std::string send(const std::string& command);
+    // The bytes of the answer in that file, once it is there (or after a long while).
+    std::string answerTo(const std::string& responseName);
+    // Sends the command and returns the answer's bytes.
     std::string request(const std::string& command);
 
     std::string log();
@@ -52,6 +56,3 @@ std::vector<pid_t> processesMentioning(const std::string& text);
 
 // Checks the condition every 50 ms until it holds or the seconds pass.
 bool eventually(const std::function<bool()>& condition, double seconds = 20);
-
-// A file:// address for a path.
-std::string fileAddress(const std::filesystem::path& path);

@@ -4,6 +4,8 @@
 #include "tests/app/appsession.h"
 #include "tests/app/localwebserver.h"
 
+#include "app/model/navigation.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,16 +138,12 @@ TEST_F(BrowserApp, WaitGivesUpOnAPageThatNeverFinishesLoadingWithoutHoldingUpOth
 {
     LocalWebServer server;
     ASSERT_EQ(answer({"open", server.address("/never-loading")}), json({{"ok", true}}));
-    std::atomic<bool> waitEnded = false;
-    std::thread waiting([&] {
-        EXPECT_EQ(failure({"wait", "4"}), json({{"error", "timeout waiting for page load"}}));
-        waitEnded = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the wait reach the app first
+    // The wait's line is in the pipe before the js command's, so the app has it first.
+    std::string waiting = app->send("wait 10");
     // Another command is answered while the wait goes on; the page itself is there.
     EXPECT_EQ(jsResult("location.href"), server.address("/never-loading"));
-    EXPECT_FALSE(waitEnded);
-    waiting.join();
+    EXPECT_FALSE(fs::exists(app->supportDirectory / "responses" / waiting));
+    EXPECT_EQ(parsed(app->answerTo(waiting)), json({{"error", "timeout waiting for page load"}}));
     openAndWait("about:blank"); // stop it before the server goes
 }
 

@@ -88,7 +88,7 @@ TEST(Downloads, AFinishedDownloadMovesOntoItsReservedName)
     platform::writeFileAtomically(staging + "/guid-1", "echo hi\n");
     downloads.progressed("guid-1", 8, 8, DownloadState::completed);
     EXPECT_EQ(downloads.find("guid-1")->state, DownloadState::completed);
-    EXPECT_EQ(platform::readFile(folder + "/x.sh"), "echo hi\n");
+    EXPECT_EQ(platform::readFile(folder + "/x.sh").bytes, "echo hi\n");
     EXPECT_FALSE(fs::exists(staging + "/guid-1"));
 
     // A canceled download leaves nothing behind.

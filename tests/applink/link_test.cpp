@@ -1,12 +1,17 @@
 // The pipe and the response files, seen through the real tool: when an answer
-// counts, when the tool gives up, what it leaves behind, and long lines from
-// several processes at once.
+// counts, when the tool gives up, what it leaves behind, long lines from
+// several processes at once, and the writers' lock.
 #include "tests/support/fakeapp.h"
 #include "tests/support/toolrun.h"
+#include "tests/support/watchdog.h"
 
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,13 +21,14 @@
 namespace {
 
 const std::string tool = CORVCTL_PATH;
+const std::string quickTool = QUICK_TOOL_PATH;
 const std::string timeoutError = "Error: Timed out waiting for the browser response.\n";
 
 struct LinkTest : testing::Test {
     TemporaryDirectory home;
     FakeApp app {home.path.string(), [](const std::string&) { return FakeAnswer {R"({"ok":true})"}; }};
 
-    ToolRun run(const std::vector<std::string>& arguments) { return runTool(tool, arguments, {.home = home.path.string()}); }
+    ToolRun run(const std::vector<std::string>& arguments, const std::string& program = tool) { return runTool(program, arguments, {.home = home.path.string()}); }
     void answerWith(FakeAnswer answer)
     {
         app.responder = [answer](const std::string&) { return answer; };
@@ -70,10 +76,11 @@ TEST_F(LinkTest, NoAnswerBeforeTheDeadlineIsATimeOutAndALateAnswerIsLeftAlone)
     EXPECT_EQ(silent.standardError, timeoutError);
     EXPECT_TRUE(responseFiles().empty());
 
-    answerWith({"{\"late\":true}", 0.6});
+    answerWith({"{\"late\":true}", 0, false, false, true}); // written only once the tool has given up
     ToolRun late = run({"wait", "-4.8"});
     EXPECT_EQ(late.standardError, timeoutError);
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    app.releaseHeldAnswers();
+    app.waitForAnswers(1);
     EXPECT_EQ(responseFiles().size(), 1u);
 }
 
@@ -117,4 +124,50 @@ TEST_F(LinkTest, LongLinesFromConcurrentProcessesArriveWhole)
     std::sort(expected.begin(), expected.end());
     std::sort(received.begin(), received.end());
     EXPECT_TRUE(received == expected) << "received " << received.size() << " lines";
+}
+
+TEST_F(LinkTest, ALineThatCouldNotBeWrittenWholeIsNeverJoinedToTheNext)
+{
+    app.stall(true); // the pipe fills and stays full
+    ToolRun stuck = run({"js", std::string(100000, 'q')}, quickTool);
+    EXPECT_EQ(stuck.status, 1);
+    EXPECT_EQ(stuck.standardError, "Error: the app's pipe stayed full; the request could not be delivered whole\n");
+
+    app.stall(false);
+    ToolRun next = run({"tabs"});
+    EXPECT_EQ(next.status, 0) << next.standardError;
+    EXPECT_EQ(next.standardOutput, "{\"ok\":true}\n");
+    std::vector<std::string> lines = app.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    // The fragment ends with a response-file clause that names no file: the app refuses it.
+    EXPECT_TRUE(lines[0].starts_with("js cXFx") && lines[0].ends_with(" --response-file ") && lines[0].find("response_") == std::string::npos)
+        << lines[0].substr(0, 20) << "..." << lines[0].substr(lines[0].size() - 40);
+    EXPECT_EQ(commandOf(lines[1]), "tabs");
+}
+
+TEST_F(LinkTest, WaitingForAnotherWriterCountsAgainstTheTimeOut)
+{
+    int held = open((app.pipePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    {
+        // Should the tool wait past its time-out, the lock is let go after a
+        // long while and the tool goes on to deliver its line.
+        Watchdog watchdog([&] { flock(held, LOCK_UN); });
+        ToolRun blocked = run({"wait", "-4.5"}); // half a second
+        EXPECT_EQ(blocked.status, 1);
+        EXPECT_EQ(blocked.standardError, timeoutError);
+    }
+    EXPECT_TRUE(app.lines().empty());
+    close(held);
+    EXPECT_EQ(run({"tabs"}).status, 0);
+}
+
+TEST_F(LinkTest, ALockFileThatCannotBeOpenedIsReported)
+{
+    std::filesystem::create_directories(app.pipePath + ".lock");
+    ToolRun result = run({"tabs"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "{\"ok\":true}\n");
+    EXPECT_EQ(result.standardError, "Warning: could not lock " + app.pipePath + ".lock (open: Is a directory); the request is sent without the lock\n");
 }

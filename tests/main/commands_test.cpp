@@ -2,11 +2,16 @@
 // checking the line each command sends, what it prints where, and its status.
 #include "tests/support/fakeapp.h"
 #include "tests/support/toolrun.h"
+#include "tests/support/watchdog.h"
 
 #include "platform/json.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -36,6 +41,11 @@ struct CommandsTest : testing::Test {
 std::string b64(const std::string& text)
 {
     return platform::base64Encode(text);
+}
+
+std::string nested(int depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
 }
 
 } // namespace
@@ -122,6 +132,23 @@ TEST_F(CommandsTest, EachCommandSendsItsLine)
     }
 }
 
+TEST_F(CommandsTest, WaitTakesHugeFiniteSeconds)
+{
+    ToolRun result = run({"wait", "1e300"});
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    ASSERT_EQ(app.commands().size(), 1u);
+    EXPECT_TRUE(app.commands()[0].starts_with("wait 1")) << app.commands()[0];
+}
+
+TEST_F(CommandsTest, OutputThatCannotBeWrittenFailsTheRun)
+{
+    for (std::vector<std::string> arguments : std::vector<std::vector<std::string>> {{"help"}, {"docs"}, {"tabs"}, {"mcp-config"}, {"mcp"}}) {
+        ToolRun result = runTool(tool, arguments, {.home = home.path.string(), .standardInput = R"({"id":1,"method":"ping"})" "\n", .standardOutputFile = "/dev/full"});
+        EXPECT_EQ(result.status, 1) << arguments[0];
+        EXPECT_EQ(result.standardError, "Error: could not write to standard output: No space left on device\n") << arguments[0];
+    }
+}
+
 TEST_F(CommandsTest, RequestLinesNameAFreshResponseFile)
 {
     run({"tabs"});
@@ -154,6 +181,11 @@ TEST_F(CommandsTest, BadArgumentsPrintTheCommandsUsageLine)
              {{"click"}, "Usage: corvctl click [--real] <css-selector>\n"},
              {{"click", "--real"}, "Usage: corvctl click [--real] <css-selector>\n"},
              {{"type", "#q"}, "Usage: corvctl type <css-selector> <text...>\n"},
+             {{"wait", "inf"}, "Usage: corvctl wait [seconds]   (a finite number)\n"},
+             {{"wait", "-Infinity"}, "Usage: corvctl wait [seconds]   (a finite number)\n"},
+             {{"wait", "1e309"}, "Usage: corvctl wait [seconds]   (a finite number)\n"},
+             {{"wait", "nan"}, "Usage: corvctl wait [seconds]   (a finite number)\n"},
+             {{"wait", "-NAN(1)"}, "Usage: corvctl wait [seconds]   (a finite number)\n"},
          }) {
         ToolRun result = run(row.arguments);
         EXPECT_EQ(result.status, 1) << row.message;
@@ -218,6 +250,7 @@ TEST_F(CommandsTest, ScriptFailuresEndTheRun)
              {"<html>oops</html>", "Error: malformed response: <html>oops</html>\n"},
              {"[1,2]", "Error: malformed response: [1,2]\n"},
              {"\xff", "Error: malformed response: \n"},
+             {"{\"ok\":true,\"result\":" + nested(100000) + "}", "Error: malformed response: {\"ok\":true,\"result\":" + nested(100000) + "}\n"},
          }) {
         answerWith([&](const std::string&) { return FakeAnswer {row.answer}; });
         ToolRun result = run({"click", "#nope"});
@@ -250,6 +283,35 @@ TEST_F(CommandsTest, ScreenshotWritesThePNGAndPrintsItsAbsolutePath)
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_EQ(unwritable.standardOutput, "");
     EXPECT_EQ(unwritable.standardError, "Error: could not write missing/shot.png: No such file or directory\n");
+}
+
+TEST_F(CommandsTest, SnapshotOfAnAnswerNestedTooDeepIsMalformed)
+{
+    std::string deep = "{\"ok\":true,\"result\":" + nested(60000) + "}";
+    answerWith([&](const std::string&) { return FakeAnswer {deep}; });
+    ToolRun result = run({"snapshot"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "Error: malformed response: " + deep + "\n");
+}
+
+TEST_F(CommandsTest, ScreenshotRefusesATargetThatIsNotARegularFile)
+{
+    answerWith([&](const std::string&) { return FakeAnswer {"\x89PNG\r\n\x1a\n image"}; });
+    TemporaryDirectory work;
+    ASSERT_EQ(mkfifo((work.path / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(work.path / "folder");
+    int reader = -1;
+    for (std::string target : {"fifo", "folder", "/dev/null"}) {
+        // A tool that blocked on the FIFO nobody reads would be let go after a long while.
+        Watchdog watchdog([&] { reader = open((work.path / "fifo").c_str(), O_RDONLY | O_NONBLOCK); });
+        ToolRun result = run({"screenshot", target}, work.path);
+        EXPECT_EQ(result.status, 1) << target;
+        EXPECT_EQ(result.standardOutput, "") << target;
+        EXPECT_EQ(result.standardError, "Error: could not write " + target + ": not a regular file\n");
+    }
+    if (reader >= 0)
+        close(reader);
 }
 
 TEST_F(CommandsTest, ScreenshotAnswerThatIsNotAPNGFails)

@@ -2,6 +2,8 @@
 // app's real browser against small fixture pages.
 #include "tests/app/appsession.h"
 
+#include "app/model/navigation.h"
+
 #include "platform/json.h"
 
 #include <gtest/gtest.h>

@@ -54,6 +54,11 @@ JSON textResult(const JSON& shown, bool isError)
     return {{"content", JSON::array({{{"type", "text"}, {"text", platform::writeJSON(shown, platform::JSONLayout::prettySorted)}}})}, {"isError", isError}};
 }
 
+std::string nested(int depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
 JSON structured(JSON result, const JSON& content)
 {
     result["structuredContent"] = content;
@@ -103,6 +108,8 @@ TEST_F(BridgeTest, AnswersBecomeTextResultsWithStructuredContentWhenTheyFitTheOu
              {"no_such_tool", ok.dump(), textResult(ok, false)},
              {"navigate_page", "[]", structured(textResult(malformed, true), malformed)},
              {"navigate_page", "<html>", structured(textResult(malformed, true), malformed)},
+             {"navigate_page", "{\"ok\":true,\"deep\":" + nested(100000) + "}", structured(textResult(malformed, true), malformed)},
+             {"no_such_tool", "{\"ok\":" + nested(30000) + "}", textResult(malformed, true)},
          }) {
         answerWith(row.answer);
         EXPECT_EQ(call(row.tool, JSON::object()), row.result) << row.tool << " " << row.answer;
@@ -191,4 +198,15 @@ TEST_F(BridgeTest, SaveToolsWithoutAStringPathNeverReachTheApp)
         }
     }
     EXPECT_TRUE(app.lines().empty());
+}
+
+TEST_F(BridgeTest, TheTextOfAnAnswerStaysWithinASmallMultipleOfItsSize)
+{
+    for (const std::string& answer : {"{\"ok\":" + nested(500) + "}", "{\"a\":{\"b\":{\"c\":" + nested(300).replace(300, 0, "{\"d\":[1,2,3,{}]}") + "}}}"}) {
+        answerWith(answer);
+        JSON result = call("no_such_tool", JSON::object());
+        ASSERT_EQ(result["content"][0]["type"], "text") << result.dump().substr(0, 200);
+        EXPECT_EQ(platform::readJSON(result["content"][0]["text"].get<std::string>()), platform::readJSON(answer));
+        EXPECT_LE(result["content"][0]["text"].get<std::string>().size(), 10 * answer.size());
+    }
 }

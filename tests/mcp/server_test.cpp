@@ -28,6 +28,11 @@ std::vector<JSON> answers(const ToolRun& run)
     return result;
 }
 
+std::string nested(int depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
 ToolRun serve(const std::string& input, const std::string& program = tool)
 {
     TemporaryDirectory home;
@@ -42,7 +47,13 @@ TEST(MCPServer, AnswersRequestsAndDropsEverythingElse)
         std::string line;
         std::optional<JSON> answer;
     };
+    using namespace std::string_literals;
     const std::vector<Case> cases {
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\0garbage"s, std::nullopt},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"pi\0ng\"}"s, std::nullopt},
+        {"{\"jsonrpc\":\"2.0\",\"id\":" + nested(60000) + ",\"method\":\"ping\"}", std::nullopt},
+        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"click\",\"arguments\":{\"a\":" + nested(60000) + "}}}", std::nullopt},
+        {"{\"jsonrpc\":\"2.0\",\"id\":" + nested(500) + ",\"method\":\"ping\"}", JSON {{"jsonrpc", "2.0"}, {"id", JSON::parse(nested(500))}, {"result", JSON::object()}}},
         {"", std::nullopt},
         {"{not json", std::nullopt},
         {"[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}]", std::nullopt},
@@ -89,6 +100,25 @@ TEST(MCPServer, LongLinesArriveWhole)
     EXPECT_EQ(replies[0]["id"], 1);
     EXPECT_EQ(replies[1]["id"], longId);
     EXPECT_EQ(replies[2]["id"], 3);
+}
+
+TEST(MCPServer, NumericIdsComeBackAsTheyWereWritten)
+{
+    std::string input;
+    std::vector<std::string> ids {"123456789012345678901234567890", "-0", "1.0", "1E2", "0.1000000000000000000001", "7"};
+    for (const std::string& id : ids)
+        input += "{\"jsonrpc\":\"2.0\",\"id\" : " + id + " ,\"method\":\"ping\"}\n";
+    ToolRun run = serve(input);
+    std::istringstream lines(run.standardOutput);
+    for (const std::string& id : ids) {
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line)) << id;
+        EXPECT_EQ(line, "{\"id\":" + id + ",\"jsonrpc\":\"2.0\",\"result\":{}}");
+    }
+
+    // tools/list writes its line from the built-in list, the id still as sent.
+    ToolRun list = serve(R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"method":"tools/list"})" "\n");
+    EXPECT_TRUE(list.standardOutput.starts_with(R"({"id":123456789012345678901234567890,"jsonrpc":"2.0","result":{"tools":[)")) << list.standardOutput.substr(0, 100);
 }
 
 TEST(MCPServer, ClosedInputEndsTheServerAtOnce)

@@ -56,7 +56,11 @@ FakeApp::FakeApp(const std::string& home, FakeResponder responder, std::string w
 
 FakeApp::~FakeApp()
 {
-    stopping = true;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        changed.notify_all();
+    }
     reader.join();
     for (std::thread& answerer : answerers)
         answerer.join();
@@ -67,6 +71,24 @@ std::vector<std::string> FakeApp::lines()
 {
     std::lock_guard lock(mutex);
     return received;
+}
+
+void FakeApp::stall(bool stop)
+{
+    stalled = stop;
+}
+
+void FakeApp::releaseHeldAnswers()
+{
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+}
+
+void FakeApp::waitForAnswers(size_t count)
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return answersWritten >= count; });
 }
 
 std::vector<std::string> FakeApp::commands()
@@ -101,6 +123,10 @@ void FakeApp::run(std::string waitForFile)
 
     std::string pending;
     while (!stopping) {
+        if (stalled) {
+            sleepSeconds(0.01);
+            continue;
+        }
         pollfd entry {readEnd, POLLIN, 0};
         if (poll(&entry, 1, 20) <= 0)
             continue;
@@ -118,9 +144,12 @@ void FakeApp::run(std::string waitForFile)
             size_t marker = line.rfind(responseMarker);
             if (marker == std::string::npos)
                 continue;
-            FakeAnswer reply = responder(line.substr(0, marker));
             std::string name = line.substr(marker + responseMarker.size());
-            if (reply.delaySeconds <= 0 && !reply.emptyFileFirst) {
+            // Like the app, refuse a name that is no plain response file name.
+            if (!name.starts_with("response_") || !name.ends_with(".json") || name.find('/') != std::string::npos)
+                continue;
+            FakeAnswer reply = responder(line.substr(0, marker));
+            if (reply.delaySeconds <= 0 && !reply.emptyFileFirst && !reply.held) {
                 answer(name, reply); // an app that answers at once
                 continue;
             }
@@ -136,6 +165,12 @@ void FakeApp::answer(std::string responseName, FakeAnswer reply)
 {
     if (reply.never)
         return;
+    if (reply.held) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return released || stopping; });
+        if (!released)
+            return;
+    }
     std::filesystem::create_directories(responseDirectory);
     std::string path = responseDirectory + "/" + responseName;
     if (reply.emptyFileFirst) {
@@ -145,4 +180,7 @@ void FakeApp::answer(std::string responseName, FakeAnswer reply)
     for (double waited = 0; waited < reply.delaySeconds && !stopping; waited += 0.01)
         sleepSeconds(0.01);
     writeAtomically(path, reply.bytes);
+    std::lock_guard lock(mutex);
+    ++answersWritten;
+    changed.notify_all();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@ struct FakeAnswer {
     double delaySeconds = 0;   // how long the app takes before answering
     bool never = false;        // the app never answers
     bool emptyFileFirst = false; // an empty answer file appears before the real one
+    bool held = false;         // written only once the test releases held answers
 };
 
 using FakeResponder = std::function<FakeAnswer(const std::string& command)>;
@@ -37,13 +39,24 @@ struct FakeApp {
     // The command of each line: the text before the last " --response-file ".
     std::vector<std::string> commands();
 
+    // Stops reading the pipe, so that it fills up, or reads on.
+    void stall(bool stalled);
+    // Lets every held answer be written.
+    void releaseHeldAnswers();
+    // Returns once this many answers have been written in all.
+    void waitForAnswers(size_t count);
+
 private:
     void openPipe();
     void run(std::string waitForFile);
     void answer(std::string responseName, FakeAnswer answer);
 
     std::mutex mutex;
+    std::condition_variable changed;
     std::vector<std::string> received;
+    size_t answersWritten = 0;
+    bool released = false;
+    std::atomic<bool> stalled {false};
     std::vector<std::thread> answerers;
     std::atomic<bool> stopping {false};
     int readEnd = -1;

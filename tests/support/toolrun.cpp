@@ -1,11 +1,10 @@
 #include "tests/support/toolrun.h"
 
 #include "platform/platform.h"
+#include "platform/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 extern char** environ;
 
@@ -45,34 +45,20 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
     signal(SIGPIPE, SIG_IGN);
     int input[2], output[2], error[2];
     if (pipe2(input, O_CLOEXEC) || pipe2(output, O_CLOEXEC) || pipe2(error, O_CLOEXEC))
-        throw std::runtime_error("pipe2 failed");
+        throw std::system_error(errno, std::generic_category(), "pipe2");
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
-    if (!options.workingDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
-
-    std::vector<char*> argv {const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = environmentFor(options);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    pid_t child = 0;
-    int spawnError = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    platform::ProcessSpec spec {program, arguments};
+    spec.descriptors = {
+        platform::copyOf(STDIN_FILENO, input[0]),
+        options.standardOutputFile.empty() ? platform::copyOf(STDOUT_FILENO, output[1]) : platform::openedFile(STDOUT_FILENO, options.standardOutputFile, O_WRONLY),
+        platform::copyOf(STDERR_FILENO, error[1]),
+    };
+    spec.environment = environmentFor(options);
+    spec.workingDirectory = options.workingDirectory.string();
+    pid_t child = platform::startProcess(spec);
     close(input[0]);
     close(output[1]);
     close(error[1]);
-    if (spawnError != 0)
-        throw std::runtime_error("could not start " + program + ": " + std::strerror(spawnError));
 
     ToolRun run;
     std::string_view pendingInput = options.standardInput;
@@ -110,9 +96,7 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
         close(inputEnd);
     close(output[0]);
     close(error[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = platform::waitForExit(child);
     return run;
 }
 
@@ -133,7 +117,7 @@ TemporaryDirectory::~TemporaryDirectory()
 std::string readFile(const std::filesystem::path& path)
 {
     // A file under /proc may vanish while it is read; that reads as empty.
-    return platform::readFile(path.string()).value_or("");
+    return platform::readFile(path.string()).bytes.value_or("");
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes)

@@ -18,6 +18,7 @@ struct RunOptions {
     std::filesystem::path workingDirectory;           // the test's own when empty
     std::string standardInput;                        // fed to the tool, then closed
     std::map<std::string, std::string> environment;   // extra or replaced variables
+    std::string standardOutputFile;                   // opened for the tool's output instead of a pipe
 };
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options = {});

@@ -1,5 +1,6 @@
 // The agent tools' page scripts in the app's real browser: each expression is
 // run with `corvctl js` on a small fixture page, and its value checked.
+#include "app/model/navigation.h"
 #include "app/scripts/agentscripts.h"
 #include "tests/app/appsession.h"
 
