@@ -218,6 +218,8 @@ function callTable(web, home) {
     ["a form opened in the background", "new_page", { url: form, background: true }, page({ url: form, title: "Agent form", index: 1, active: false, loading: false }), "form"],
     ["the person's page keeps the focus", "get_active_page", {}, page({ pageId: "page-1" })],
     ["no earlier page in a new page's history", "navigate_page", (p) => ({ pageId: p.form, action: "back" }), { error: /has no earlier page in its history$/ }],
+    ["stopped: a loaded page stays as it is", "navigate_page", (p) => ({ pageId: p.form, action: "stop" }), (p) => page({ pageId: p.form, title: "Agent form", loading: false })],
+    ["neither an address nor an action", "navigate_page", (p) => ({ pageId: p.form }), { error: "navigate_page needs a url, or an action: back, forward, reload or stop" }],
     ["the page's DOM is shared", "evaluate_script", (p) => ({ pageId: p.form, script: "document.querySelector('h1').textContent" }), { ok: true, result: "Sign up" }],
     ["the page's globals are not", "evaluate_script", (p) => ({ pageId: p.form, script: "typeof window.pageSecret" }), { ok: true, result: "undefined" }],
     ["the world keeps its own globals", "evaluate_script", (p) => ({ pageId: p.form, script: "let kept = 6; kept * 7" }), { ok: true, result: 42 }],
