@@ -2,6 +2,17 @@
 
 #include "app/applog.h"
 
+namespace {
+
+// Works in any journal mode, but then readers wait for the writer.
+void noteJournalMode(const std::shared_ptr<Store>& opened)
+{
+    if (opened && opened->journalMode != "wal")
+        logMessage("the bookmarks and history database is not in WAL mode (journal mode \"" + opened->journalMode + "\"): readers wait for each write");
+}
+
+} // namespace
+
 std::shared_ptr<Store> StoreAccess::openedStore()
 {
     if (store || path.empty())
@@ -23,6 +34,7 @@ std::shared_ptr<Store> StoreAccess::openedStore()
             }
         }
     }
+    noteJournalMode(store);
     return store;
 }
 

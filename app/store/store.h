@@ -52,6 +52,9 @@ public:
 
     const std::string path;
     sqlite3* connection = nullptr;
+    // As the file was opened: "wal", unless the file system cannot share
+    // memory between connections and SQLite kept another mode.
+    std::string journalMode;
     std::mutex lock; // one call at a time on this connection
     std::unique_ptr<HistoryIndex> historyIndex; // built by the first history search
 };

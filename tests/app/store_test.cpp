@@ -465,6 +465,9 @@ TEST(StoreFile, EverythingIsThereAfterReopening)
     EXPECT_EQ(call(reopened, "get_bookmarks"), bookmarks);
     EXPECT_EQ(call(reopened, "search_history", {{"query", "corvnae"}}), history);
     EXPECT_EQ(history.at("entries").at(0).at("visitCount"), 2);
+    // The mode the file was opened in is read back; where there is no file to share, it is not WAL.
+    EXPECT_EQ(reopened.journalMode, "wal");
+    EXPECT_EQ(Store(":memory:").journalMode, "memory");
 
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(storePath(folder).c_str(), &raw), SQLITE_OK);
