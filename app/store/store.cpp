@@ -275,8 +275,13 @@ platform::JSON answerStoreCall(Store& store, const std::function<platform::JSON(
     } catch (const StoreToolError& failure) {
         return { { "error", failure.what() } };
     } catch (const StoreError& failure) {
-        if (failure.kind != StoreError::Kind::damaged || !store.connection)
+        if (failure.kind != StoreError::Kind::damaged || !store.connection) {
+            // Reopening found the file damaged: it has been moved aside already.
+            if (failure.kind == StoreError::Kind::damaged && !failure.movedAsideTo.empty())
+                ++store.damageFound;
             return { { "error", std::string("the bookmarks and history database failed: ") + failure.what() } };
+        }
+        ++store.damageFound;
         std::string message = std::string("the bookmarks and history database is damaged (") + failure.what() + ")";
         try {
             std::string movedTo = store.startAfresh();
