@@ -180,6 +180,22 @@ TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
     EXPECT_EQ(recoloured["group"].value("title", ""), "Research");
 }
 
+TEST(GroupTools, GroupingTheLastShownPageIntoAHiddenWindowLeavesTheStartPageInItsPlace)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("create_hidden_window").value("ok", false)); // window-2 with page-2
+    JSON made = fake.call("group_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-2"}});
+    EXPECT_EQ(made["group"].value("windowId", ""), "window-2") << made;
+    EXPECT_EQ(pageNamed(fake, "page-1").value("hidden", false), true);
+
+    // The person's window stays, with the start page in view and the focus.
+    JSON kept = windowNamed(fake, "window-1");
+    EXPECT_EQ(kept["pageIds"], ids({"page-3"}));
+    EXPECT_EQ(kept.value("active", false), true);
+    EXPECT_EQ(pageNamed(fake, "page-3").value("url", ""), fake.browser.startAddress);
+    EXPECT_EQ(fake.call("get_active_page")["page"].value("pageId", ""), "page-3");
+}
+
 TEST(GroupTools, AGroupLivesAsLongAsItsPages)
 {
     FakeBrowser fake;
