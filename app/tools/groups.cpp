@@ -125,9 +125,7 @@ JSON answerGroupTabs(AppContext& app, const JSON& arguments)
     } else if (std::optional<std::string> named = stringArgument(arguments, "windowId")) {
         windowId = windowOrFocused(browser, named);
     } else {
-        // A new group stays with its pages: in the window of the first one.
-        std::optional<Placement> placement = browser.windows.placement(pageIds.front());
-        windowId = placement ? placement->windowId : windowOrFocused(browser, std::nullopt);
+        windowId = windowOrFocused(browser, std::nullopt);
     }
 
     for (const std::string& pageId : pageIds)

@@ -138,6 +138,7 @@ TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
     fake.openTarget("about:blank"); // page-2
     fake.openTarget("about:blank"); // page-3
     ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-2 with page-4
+    ASSERT_TRUE(fake.call("activate_window", {{"windowId", "window-1"}}).value("ok", false));
 
     JSON made = fake.call("group_tabs", {{"pageIds", ids({"page-3", "page-1"})}, {"title", "Research"}});
     EXPECT_EQ(made, (JSON {{"ok", true}, {"group", {{"groupId", "group-1"}, {"windowId", "window-1"}, {"title", "Research"},
@@ -178,6 +179,19 @@ TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
     JSON recoloured = fake.call("update_tab_group", {{"groupId", "group-1"}, {"color", "#AbCdEf"}});
     EXPECT_EQ(recoloured["group"].value("color", ""), "#ABCDEF");
     EXPECT_EQ(recoloured["group"].value("title", ""), "Research");
+}
+
+TEST(GroupTools, ANewGroupGoesToTheNamedWindowElseTheFocusedOne)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-2 with page-2, focused
+    JSON made = fake.call("group_tabs", {{"pageIds", ids({"page-1"})}});
+    EXPECT_EQ(made["group"].value("windowId", ""), "window-2") << made;
+    EXPECT_EQ(windowIds(fake), std::vector<std::string> {"window-2"});
+    EXPECT_EQ(windowNamed(fake, "window-2")["pageIds"], ids({"page-2", "page-1"}));
+
+    ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-3 with page-3, focused
+    EXPECT_EQ(fake.call("group_tabs", {{"pageIds", ids({"page-2"})}, {"windowId", "window-2"}})["group"].value("windowId", ""), "window-2");
 }
 
 TEST(GroupTools, GroupingTheLastShownPageIntoAHiddenWindowLeavesTheStartPageInItsPlace)
