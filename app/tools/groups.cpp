@@ -172,8 +172,17 @@ JSON answerUpdateTabGroup(AppContext& app, const JSON& arguments)
 
 JSON answerUngroupTabs(AppContext& app, const JSON& arguments)
 {
-    std::vector<std::string> pageIds = openPages(app.browser, arguments, "to ungroup");
-    app.browser.groups.ungroup(pageIds);
+    Browser& browser = app.browser;
+    std::vector<std::string> pageIds = openPages(browser, arguments, "to ungroup");
+    if (std::optional<std::string> windowId = stringArgument(arguments, "windowId"))
+        windowOrFocused(browser, windowId);
+    for (const std::string& pageId : pageIds) {
+        if (std::optional<std::string> groupId = browser.groups.groupOf(pageId)) {
+            if (std::optional<GroupRecord> group = browser.groups.find(*groupId))
+                requireGroupWindow(browser, *group, arguments);
+        }
+    }
+    browser.groups.ungroup(pageIds);
     return {{"ok", true}, {"pageIds", pageIds}};
 }
 

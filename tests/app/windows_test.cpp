@@ -170,6 +170,7 @@ TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
              {"update_tab_group", {{"groupId", "group-1"}}, "update_tab_group needs a title, a color or both"},
              {"update_tab_group", {{"groupId", "group-1"}, {"color", "#12345G"}}, "color \"#12345G\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\""},
              {"ungroup_tabs", {{"pageIds", ids({"page-1", "page-9"})}}, "there is no page page-9; list_pages names the open pages"},
+             {"ungroup_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-9"}}, "there is no window window-9; list_windows names the open windows"},
              {"close_tab_group", {{"groupId", "group-2"}}, "there is no tab group group-2; list_tab_groups names the groups"},
          }) {
         EXPECT_EQ(fake.call(row.tool, row.arguments), (JSON {{"error", row.error}})) << row.tool << " " << row.arguments;
@@ -192,6 +193,11 @@ TEST(GroupTools, ANewGroupGoesToTheNamedWindowElseTheFocusedOne)
 
     ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-3 with page-3, focused
     EXPECT_EQ(fake.call("group_tabs", {{"pageIds", ids({"page-2"})}, {"windowId", "window-2"}})["group"].value("windowId", ""), "window-2");
+    // Pages are ungrouped only from the window named, when one is.
+    EXPECT_EQ(fake.call("ungroup_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-3"}}),
+        (JSON {{"error", "tab group group-1 is in window window-2, not in window-3"}}));
+    EXPECT_EQ(pageNamed(fake, "page-1").value("groupId", ""), "group-1");
+    EXPECT_EQ(fake.call("ungroup_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-2"}}).value("ok", false), true);
 }
 
 TEST(GroupTools, GroupingTheLastShownPageIntoAHiddenWindowLeavesTheStartPageInItsPlace)
