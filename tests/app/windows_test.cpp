@@ -216,6 +216,44 @@ TEST(GroupTools, GroupingTheLastShownPageIntoAHiddenWindowLeavesTheStartPageInIt
     EXPECT_EQ(fake.call("get_active_page")["page"].value("pageId", ""), "page-3");
 }
 
+TEST(GroupTools, APageThatAsksBeforeItUnloadsKeepsItsGroupAndItsWindow)
+{
+    const JSON beforeUnload = {{"type", "beforeunload"}, {"message", ""}, {"defaultPrompt", ""}};
+    // The browser closes every page but the one that asks.
+    auto asking = [](FakeBrowser& fake, const std::string& pageId) {
+        std::string askingTarget = fake.browser.pages.find(pageId)->targetId;
+        fake.respondTo("Target.closeTarget", [&fake, askingTarget](const cdp::Command& command) {
+            std::string targetId = command.params.value("targetId", "");
+            if (targetId == askingTarget) {
+                fake.openDialog(targetId, "beforeunload", "");
+            } else {
+                fake.targets.erase(targetId);
+                fake.emit("Target.targetDestroyed", {{"targetId", targetId}});
+            }
+            return JSON {{"success", true}};
+        });
+    };
+    {
+        FakeBrowser fake;
+        fake.openTarget("about:blank"); // page-2
+        fake.openTarget("about:blank"); // page-3
+        asking(fake, "page-3");
+        ASSERT_TRUE(fake.call("group_tabs", {{"pageIds", ids({"page-2", "page-3"})}}).value("ok", false));
+        EXPECT_EQ(fake.call("close_tab_group", {{"groupId", "group-1"}}),
+            (JSON {{"ok", true}, {"groupId", "group-1"}, {"closedPageIds", ids({"page-2"})}, {"pageId", "page-3"}, {"dialog", beforeUnload}}));
+        EXPECT_EQ(groupNamed(fake, "group-1")["pageIds"], ids({"page-3"}));
+    }
+    {
+        // The last window: the one made to replace it goes again, as the asking page keeps its own.
+        FakeBrowser fake;
+        asking(fake, "page-1");
+        EXPECT_EQ(fake.call("close_window", {{"windowId", "window-1"}}),
+            (JSON {{"ok", true}, {"windowId", "window-1"}, {"closedPageIds", JSON::array()}, {"pageId", "page-1"}, {"dialog", beforeUnload}}));
+        EXPECT_EQ(windowIds(fake), std::vector<std::string> {"window-1"});
+        EXPECT_EQ(windowNamed(fake, "window-1")["pageIds"], ids({"page-1"}));
+    }
+}
+
 TEST(GroupTools, AGroupLivesAsLongAsItsPages)
 {
     FakeBrowser fake;
