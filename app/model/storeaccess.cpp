@@ -2,6 +2,17 @@
 
 #include "app/applog.h"
 
+namespace {
+
+// Works in any journal mode, but then readers wait for the writer.
+void noteJournalMode(const std::shared_ptr<Store>& opened)
+{
+    if (opened && opened->journalMode != "wal")
+        logMessage("the bookmarks and history database is not in WAL mode (journal mode \"" + opened->journalMode + "\"): readers wait for each write");
+}
+
+} // namespace
+
 std::shared_ptr<Store> StoreAccess::openedStore()
 {
     if (store || path.empty())
@@ -13,7 +24,7 @@ std::shared_ptr<Store> StoreAccess::openedStore()
         failure = error.what();
         if (error.kind == StoreError::Kind::damaged && !error.movedAsideTo.empty()) {
             logMessage(failure);
-            notice = failure;
+            notice = failure + "; call again to use the fresh one";
             // The damaged file is out of the way: a fresh one takes its place.
             try {
                 store = std::make_shared<Store>(path);
@@ -23,6 +34,7 @@ std::shared_ptr<Store> StoreAccess::openedStore()
             }
         }
     }
+    noteJournalMode(store);
     return store;
 }
 
@@ -48,7 +60,7 @@ platform::JSON StoreAccess::call(const std::function<platform::JSON(Store&)>& ru
         if (!notice.empty()) {
             std::string told = notice;
             notice.clear();
-            return {{"error", told + "; call again to use the fresh one"}};
+            return {{"error", told}};
         }
     }
     return run(*opened);
@@ -58,4 +70,18 @@ std::shared_ptr<Store> StoreAccess::current()
 {
     std::lock_guard lock(mutex);
     return store;
+}
+
+std::optional<platform::JSON> StoreAccess::write(const std::function<platform::JSON(Store&)>& run)
+{
+    std::shared_ptr<Store> opened = current();
+    if (!opened)
+        return std::nullopt;
+    unsigned damageBefore = opened->damageFound;
+    platform::JSON answer = run(*opened);
+    if (opened->damageFound != damageBefore && answer.contains("error")) {
+        std::lock_guard lock(mutex);
+        notice = "recording history found that " + answer["error"].get<std::string>();
+    }
+    return answer;
 }

@@ -2,7 +2,7 @@
 // when the app starts, in the app's folder. A file found damaged or
 // unreadable then is moved aside and a fresh one started; the next tool call
 // is told so, once, since the person's bookmarks and history were in the old
-// file. A file that cannot be opened at all (a newer app's, a folder that
+// file; so is damage that recording a visit finds later. A file that cannot be opened at all (a newer app's, a folder that
 // cannot be written) leaves the store closed: every call answers why, pages
 // keep working, visits are not recorded, and each call tries the file again.
 #pragma once
@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class StoreAccess {
@@ -25,6 +26,11 @@ public:
     // The store when it is open, for recording visits.
     std::shared_ptr<Store> current();
 
+    // A write the app makes of its own accord (a visit, a title) on the open
+    // store, and its answer; nothing without one. Damage it finds is told to
+    // the next tool call, as damage found at opening is.
+    std::optional<platform::JSON> write(const std::function<platform::JSON(Store&)>& run);
+
 private:
     std::shared_ptr<Store> openedStore(); // with the lock held
 
@@ -32,5 +38,5 @@ private:
     std::string path;
     std::shared_ptr<Store> store;
     std::string failure; // why the store is closed
-    std::string notice;  // the damage found when the file was opened, for the next call
+    std::string notice;  // damage found outside a tool call, for the next call
 };

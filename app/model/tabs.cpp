@@ -13,6 +13,32 @@ namespace {
 
 constexpr double pageEventSeconds = 10;
 
+// Whether a page other than this one is shown to the person.
+bool otherPageShown(Browser& browser, const std::string& pageId)
+{
+    for (const PageRecord& other : browser.pages.all()) {
+        if (other.pageId != pageId && !other.hidden)
+            return true;
+    }
+    return false;
+}
+
+// A new page with the address, in the window the page is in, so that the
+// person keeps a page to see when that one goes out of sight.
+void openReplacement(Browser& browser, const std::string& pageId, const std::string& address, cdp::Deadline loadedBy)
+{
+    std::optional<Placement> placement = browser.windows.placement(pageId);
+    PageRecord replacement = openPage(browser, {placement ? placement->windowId : windowOrFocused(browser, std::nullopt)});
+    try {
+        if (address != replacement.url) {
+            navigate(browser, replacement, address);
+            waitForLoad(browser, replacement.pageId, loadedBy);
+        }
+    } catch (const BrowserError& error) {
+        logMessage(std::string("the page that replaces the last one did not load: ") + error.what());
+    }
+}
+
 } // namespace
 
 PageRecord openPage(Browser& browser, const NewPage& request)
@@ -60,21 +86,8 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
     // Loading the replacement and the page going share one wait, so that
     // closing stays inside the caller's budget.
     cdp::Deadline goneBy = cdp::after(pageEventSeconds);
-    bool otherShown = false;
-    for (const PageRecord& other : browser.pages.all())
-        otherShown = otherShown || (other.pageId != pageId && !other.hidden);
-    if (!otherShown) {
-        std::optional<Placement> placement = browser.windows.placement(pageId);
-        PageRecord replacement = openPage(browser, {placement ? placement->windowId : windowOrFocused(browser, std::nullopt)});
-        try {
-            if (replacementAddress != replacement.url) {
-                navigate(browser, replacement, replacementAddress);
-                waitForLoad(browser, replacement.pageId, goneBy);
-            }
-        } catch (const BrowserError& error) {
-            logMessage(std::string("the page that replaces the last one did not load: ") + error.what());
-        }
-    }
+    if (!otherPageShown(browser, pageId))
+        openReplacement(browser, pageId, replacementAddress, goneBy);
     cdp::closeTarget(transportOf(browser), page.targetId);
     // Gone from its window too, which the event handler sees to after the page
     // itself; or held by the page's beforeunload dialog.
@@ -121,6 +134,10 @@ void movePageToWindow(Browser& browser, const std::string& pageId, const std::st
     std::optional<Placement> placement = browser.windows.placement(pageId);
     if (placement && placement->windowId == windowId)
         return;
+    // Into a hidden window the page goes out of sight: as when it closes, the
+    // person keeps a page, and its window, with the start page.
+    if (target->hidden && !page.hidden && !otherPageShown(browser, pageId))
+        openReplacement(browser, pageId, browser.startAddress, cdp::after(pageEventSeconds));
     if (placement) {
         std::set<std::string> hidden;
         for (const PageRecord& other : browser.pages.all()) {

@@ -39,5 +39,6 @@ size_t movePage(Browser& browser, const std::string& pageId, size_t index);
 // Moves the page to the end of another window, as the person drags a tab
 // there: its old window picks another active page, and goes when left empty
 // (unless it is the app's last). A page that goes into a hidden window is
-// hidden with it.
+// hidden with it; when it was the last page shown, a start page opens in its
+// old window first, as when the last shown page closes.
 void movePageToWindow(Browser& browser, const std::string& pageId, const std::string& windowId);

@@ -84,45 +84,41 @@ void Visits::flush()
     changed.wait(lock, [&] { return (writes.empty() && !writing) || !writer.joinable(); });
 }
 
-void Visits::writeTitle(Store& opened, const Write& write)
+platform::JSON Visits::writeTitle(Store& opened, const Write& write)
 {
+    platform::JSON unchanged = {{"ok", true}};
     cdp::Transport* browser = transport.load();
     if (!browser)
-        return;
+        return unchanged;
     cdp::NavigationHistory history;
     try {
         history = cdp::navigationHistory(*browser, write.sessionId);
     } catch (const cdp::Error&) {
-        return; // the page has gone, or a dialog holds it: its title waits for the next load
+        return unchanged; // the page has gone, or a dialog holds it: its title waits for the next load
     }
     if (history.currentIndex < 0 || static_cast<size_t>(history.currentIndex) >= history.entries.size())
-        return;
+        return unchanged;
     const cdp::HistoryEntry& entry = history.entries[static_cast<size_t>(history.currentIndex)];
     {
         std::lock_guard lock(mutex);
         auto page = pages.find(write.pageId);
         if (entry.title.empty() || entry.url != write.url || page == pages.end() || page->second.url != write.url || page->second.title == entry.title)
-            return;
+            return unchanged;
         page->second.title = entry.title;
     }
-    platform::JSON answer = setTitle(opened, write.url, entry.title);
-    if (answer.contains("error"))
-        logMessage("could not keep the title of " + write.url + ": " + answer["error"].get<std::string>());
+    return setTitle(opened, write.url, entry.title);
 }
 
 void Visits::record(const Write& write)
 {
     // Without a store (it could not be opened) nothing is kept.
-    std::shared_ptr<Store> opened = store.current();
-    if (!opened)
-        return;
-    if (write.kind == Kind::title) {
-        writeTitle(*opened, write);
-        return;
+    std::optional<platform::JSON> answer = store.write([&](Store& opened) {
+        return write.kind == Kind::title ? writeTitle(opened, write) : recordVisit(opened, write.url, write.time);
+    });
+    if (answer && answer->contains("error")) {
+        logMessage(std::string(write.kind == Kind::title ? "could not keep the title of " : "could not record the visit to ") + write.url
+            + ": " + (*answer)["error"].get<std::string>());
     }
-    platform::JSON answer = recordVisit(*opened, write.url, write.time);
-    if (answer.contains("error"))
-        logMessage("could not record the visit to " + write.url + ": " + answer["error"].get<std::string>());
 }
 
 void Visits::writeInTurn()

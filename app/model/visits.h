@@ -58,7 +58,7 @@ private:
     };
     void queue(Write write); // with the lock held
     void record(const Write& write);
-    void writeTitle(Store& store, const Write& write);
+    platform::JSON writeTitle(Store& store, const Write& write);
     void writeInTurn();
 
     StoreAccess& store;

@@ -186,6 +186,9 @@ JSON deleteHistoryRange(Store& store, const JSON& arguments, StoreTime now)
         StoreTime last = end ? boundSpan("end", *end).last : now;
         if (start && end && first > last)
             throw StoreToolError("start \"" + *start + "\" is after end \"" + *end + "\"");
+        // Without an end the range runs to now: a start still to come names no time at all.
+        if (start && !end && first > last)
+            throw StoreToolError("start \"" + *start + "\" is after end, which is now (" + isoTime(now) + ") when end is not given");
 
         WriteTransaction transaction(store.connection);
         Statement recount(store.connection, R"(

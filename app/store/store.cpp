@@ -96,7 +96,9 @@ void migrate(sqlite3* connection)
     transaction.commit();
 }
 
-void configure(sqlite3* connection)
+// Sets the connection up; the journal mode it got ("wal" unless the file
+// system cannot share memory between connections).
+std::string configure(sqlite3* connection)
 {
     sqlite3_extended_result_codes(connection, 1);
     sqlite3_busy_timeout(connection, busyTimeoutMilliseconds);
@@ -109,9 +111,16 @@ void configure(sqlite3* connection)
         if (check.step() && check.text(0) != "ok")
             throw StoreError("the integrity check found: " + check.text(0), StoreError::Kind::damaged);
     }
-    Statement(connection, "PRAGMA journal_mode = WAL").run();
+    std::string journalMode;
+    {
+        Statement wal(connection, "PRAGMA journal_mode = WAL");
+        if (wal.step())
+            journalMode = wal.text(0);
+        wal.run();
+    }
     execute(connection, "PRAGMA synchronous = NORMAL");
     migrate(connection);
+    return journalMode;
 }
 
 // Closes a connection to a damaged file without writing to it: no checkpoint
@@ -199,7 +208,7 @@ bool isUnreadable(const std::string& path)
     return false;
 }
 
-sqlite3* openConnection(const std::string& path)
+sqlite3* openConnection(const std::string& path, std::string& journalMode)
 {
     sqlite3* connection = nullptr;
     int code = sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -210,7 +219,7 @@ sqlite3* openConnection(const std::string& path)
                 + (connection ? sqlite3_errmsg(connection) : sqlite3_errstr(code));
             throw StoreError(message, unreadable ? StoreError::Kind::damaged : StoreError::Kind::failed);
         }
-        configure(connection);
+        journalMode = configure(connection);
         return connection;
     } catch (StoreError& failure) {
         if (failure.kind != StoreError::Kind::damaged) {
@@ -238,7 +247,7 @@ int storeSchemaVersion()
 Store::Store(std::string path)
     : path(std::move(path))
 {
-    connection = openConnection(this->path);
+    connection = openConnection(this->path, journalMode);
 }
 
 Store::~Store()
@@ -252,7 +261,7 @@ std::string Store::startAfresh()
     closeUntouched(connection);
     connection = nullptr;
     std::string movedTo = moveAside(path);
-    connection = openConnection(path);
+    connection = openConnection(path, journalMode);
     return movedTo;
 }
 
@@ -261,13 +270,18 @@ platform::JSON answerStoreCall(Store& store, const std::function<platform::JSON(
     std::lock_guard hold(store.lock);
     try {
         if (!store.connection)
-            store.connection = openConnection(store.path);
+            store.connection = openConnection(store.path, store.journalMode);
         return call();
     } catch (const StoreToolError& failure) {
         return { { "error", failure.what() } };
     } catch (const StoreError& failure) {
-        if (failure.kind != StoreError::Kind::damaged || !store.connection)
+        if (failure.kind != StoreError::Kind::damaged || !store.connection) {
+            // Reopening found the file damaged: it has been moved aside already.
+            if (failure.kind == StoreError::Kind::damaged && !failure.movedAsideTo.empty())
+                ++store.damageFound;
             return { { "error", std::string("the bookmarks and history database failed: ") + failure.what() } };
+        }
+        ++store.damageFound;
         std::string message = std::string("the bookmarks and history database is damaged (") + failure.what() + ")";
         try {
             std::string movedTo = store.startAfresh();

@@ -9,6 +9,7 @@
 
 #include "platform/json.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,14 @@ public:
 
     const std::string path;
     sqlite3* connection = nullptr;
+    // As the file was opened: "wal", unless the file system cannot share
+    // memory between connections and SQLite kept another mode.
+    std::string journalMode;
     std::mutex lock; // one call at a time on this connection
     std::unique_ptr<HistoryIndex> historyIndex; // built by the first history search
+    // How many times a call found the file damaged and moved it aside, so that
+    // a write made in the background can tell someone.
+    std::atomic<unsigned> damageFound = 0;
 };
 
 // The schema version this app writes, kept in the file's user_version.

@@ -125,9 +125,7 @@ JSON answerGroupTabs(AppContext& app, const JSON& arguments)
     } else if (std::optional<std::string> named = stringArgument(arguments, "windowId")) {
         windowId = windowOrFocused(browser, named);
     } else {
-        // A new group stays with its pages: in the window of the first one.
-        std::optional<Placement> placement = browser.windows.placement(pageIds.front());
-        windowId = placement ? placement->windowId : windowOrFocused(browser, std::nullopt);
+        windowId = windowOrFocused(browser, std::nullopt);
     }
 
     for (const std::string& pageId : pageIds)
@@ -174,8 +172,17 @@ JSON answerUpdateTabGroup(AppContext& app, const JSON& arguments)
 
 JSON answerUngroupTabs(AppContext& app, const JSON& arguments)
 {
-    std::vector<std::string> pageIds = openPages(app.browser, arguments, "to ungroup");
-    app.browser.groups.ungroup(pageIds);
+    Browser& browser = app.browser;
+    std::vector<std::string> pageIds = openPages(browser, arguments, "to ungroup");
+    if (std::optional<std::string> windowId = stringArgument(arguments, "windowId"))
+        windowOrFocused(browser, windowId);
+    for (const std::string& pageId : pageIds) {
+        if (std::optional<std::string> groupId = browser.groups.groupOf(pageId)) {
+            if (std::optional<GroupRecord> group = browser.groups.find(*groupId))
+                requireGroupWindow(browser, *group, arguments);
+        }
+    }
+    browser.groups.ungroup(pageIds);
     return {{"ok", true}, {"pageIds", pageIds}};
 }
 
@@ -185,14 +192,32 @@ JSON answerCloseTabGroup(AppContext& app, const JSON& arguments)
     GroupRecord group = groupById(browser, *stringArgument(arguments, "groupId"));
     requireGroupWindow(browser, group, arguments);
     JSON closedPageIds = JSON::array();
+    std::vector<std::string> stayed;
+    std::optional<std::pair<std::string, Dialog>> held; // the first page a dialog holds
     JSON members = groupJSON(browser, group)["pageIds"];
     for (const JSON& pageId : members) {
         std::string id = pageId.get<std::string>();
         if (!browser.pages.find(id))
             continue;
         closePage(browser, id, browser.startAddress);
-        closedPageIds.push_back(id);
+        if (!browser.pages.find(id))
+            closedPageIds.push_back(id);
+        else if (std::optional<Dialog> dialog = browser.dialogs.openIn(id); dialog && !held)
+            held.emplace(id, *dialog);
+        else if (!dialog)
+            stayed.push_back(id);
+    }
+    if (!stayed.empty()) {
+        return {{"error", "the browser did not close page " + stayed.front() + " of tab group " + group.groupId + " in time; list_tab_groups shows what is left"},
+            {"closedPageIds", closedPageIds}};
+    }
+    JSON answer = {{"ok", true}, {"groupId", group.groupId}, {"closedPageIds", closedPageIds}};
+    // A page asks whether to leave: it and its group stay until the dialog is accepted.
+    if (held) {
+        answer["pageId"] = held->first;
+        answer["dialog"] = dialogJSON(held->second);
+        return answer;
     }
     browser.groups.remove(group.groupId);
-    return {{"ok", true}, {"groupId", group.groupId}, {"closedPageIds", closedPageIds}};
+    return answer;
 }

@@ -148,38 +148,57 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
     bool otherShown = false;
     for (const WindowRecord& other : browser.windows.all())
         otherShown = otherShown || (other.windowId != window.windowId && isShownWindow(browser, other));
+    std::optional<PageRecord> replacement;
     if (!otherShown) {
         // The person keeps a window: a new one with the start page comes first.
-        std::string replacement = browser.windows.create(false);
+        std::string replacementId = browser.windows.create(false);
         NewPage request;
-        request.windowId = replacement;
+        request.windowId = replacementId;
         request.newWindow = true;
-        PageRecord page = openPage(browser, request);
+        replacement = openPage(browser, request);
         try {
-            navigate(browser, page, browser.startAddress);
+            navigate(browser, *replacement, browser.startAddress);
         } catch (const BrowserError& error) {
             logMessage(std::string("the start page of the window that replaces the last one did not load: ") + error.what());
         }
     }
-    JSON closedPageIds = JSON::array();
+    std::vector<std::string> closing;
     cdp::Transport& transport = transportOf(browser);
     for (const std::string& pageId : window.pageIds) {
         std::optional<PageRecord> page = browser.pages.find(pageId);
         if (!page)
             continue;
         cdp::closeTarget(transport, page->targetId);
-        closedPageIds.push_back(pageId);
+        closing.push_back(pageId);
     }
-    bool gone = browser.changes.waitUntil([&] {
-        for (const JSON& pageId : closedPageIds) {
-            if (browser.pages.find(pageId.get<std::string>()))
-                return false;
-        }
-        return true;
+    // Each page goes, or asks whether to leave (beforeunload) and stays until that is settled.
+    bool settled = browser.changes.waitUntil([&] {
+        return std::all_of(closing.begin(), closing.end(), [&](const std::string& pageId) {
+            return !browser.pages.find(pageId) || browser.dialogs.openIn(pageId);
+        });
     }, cdp::after(closeSeconds));
-    if (!gone)
+    JSON closedPageIds = JSON::array();
+    std::optional<std::pair<std::string, Dialog>> held; // the first page a dialog holds
+    for (const std::string& pageId : closing) {
+        if (!browser.pages.find(pageId))
+            closedPageIds.push_back(pageId);
+        else if (std::optional<Dialog> dialog = browser.dialogs.openIn(pageId); dialog && !held)
+            held.emplace(pageId, *dialog);
+    }
+    if (!settled)
         throw BrowserError("the browser did not close every page of window " + window.windowId + " in time; list_windows shows what is left");
+    JSON answer = {{"ok", true}, {"windowId", window.windowId}, {"closedPageIds", closedPageIds}};
+    if (held) {
+        // The window stays with the page that asks, so the window made to
+        // replace it is not needed.
+        std::optional<WindowRecord> stays = browser.windows.find(window.windowId);
+        if (replacement && stays && isShownWindow(browser, *stays))
+            closePage(browser, replacement->pageId, browser.startAddress);
+        answer["pageId"] = held->first;
+        answer["dialog"] = dialogJSON(held->second);
+        return answer;
+    }
     // A window goes with its last page; one that had none goes here.
     browser.windows.remove(window.windowId);
-    return {{"ok", true}, {"windowId", window.windowId}, {"closedPageIds", closedPageIds}};
+    return answer;
 }

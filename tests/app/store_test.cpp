@@ -384,7 +384,6 @@ TEST(StoreHistory, RangeDeletionKeepsBothBoundsInclusive)
              {{{"start", "2026-12-01T13:00+01:00"}, {"end", "2026-12-01T12:00Z"}}, 1, {"f", "e", "d", "both", "b", "a"}},
              {{{"start", "2026-12-02T10:15:30Z"}, {"end", "2026-12-02T10:15:30Z"}}, 1, {"e", "d", "c", "both", "b", "a"}},
              {{{"start", "2026-12-01T00:00:00.001Z"}, {"end", "2026-12-01T23:59:59.998Z"}}, 2, {"f", "e", "d", "b", "a", "both"}},
-             {{{"start", "2026-12-06"}}, 0, {"f", "e", "d", "c", "both", "b", "a"}},
          }) {
         TemporaryDirectory folder;
         Store store(storePath(folder));
@@ -421,6 +420,7 @@ TEST(StoreHistory, RangeDeletionKeepsBothBoundsInclusive)
              {{{"start", "2026-12-01T10:00"}, {"end", "2026-12-02"}}, "start \"2026-12-01T10:00\" has no time zone"},
              {{{"start", "2026-12-02"}, {"end", "2026-12-01"}}, "start \"2026-12-02\" is after end \"2026-12-01\""},
              {{{"start", "2026-12-01T10:00:01Z"}, {"end", "2026-12-01T11:00:00+01:00"}}, "is after end"},
+             {{{"start", "2026-12-06"}}, "start \"2026-12-06\" is after end, which is now (2026-12-05T00:00:00.000Z) when end is not given"},
          }) {
         JSON answer = deleteHistoryRange(store, row.arguments, now);
         ASSERT_TRUE(answer.contains("error")) << row.arguments << " answered " << answer;
@@ -465,6 +465,9 @@ TEST(StoreFile, EverythingIsThereAfterReopening)
     EXPECT_EQ(call(reopened, "get_bookmarks"), bookmarks);
     EXPECT_EQ(call(reopened, "search_history", {{"query", "corvnae"}}), history);
     EXPECT_EQ(history.at("entries").at(0).at("visitCount"), 2);
+    // The mode the file was opened in is read back; where there is no file to share, it is not WAL.
+    EXPECT_EQ(reopened.journalMode, "wal");
+    EXPECT_EQ(Store(":memory:").journalMode, "memory");
 
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(storePath(folder).c_str(), &raw), SQLITE_OK);

@@ -1,8 +1,10 @@
-// The app's hold on its bookmarks and history database: a damaged file at
-// start-up is moved aside and told once, a file it cannot use is told on
+// The app's hold on its bookmarks and history database: a damaged file, found
+// at start-up or by a visit being recorded, is moved aside and told once, a file it cannot use is told on
 // every call, and neither stops the app.
 #include "app/model/storeaccess.h"
+#include "app/model/visits.h"
 #include "app/store/bookmarks.h"
+#include "app/store/history.h"
 #include "tests/support/toolrun.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,37 @@ TEST(StoreAccess, ADamagedFileIsMovedAsideTheNextCallIsToldOnceAndAFreshOneServe
         }
     }
     EXPECT_EQ(movedAside, 1);
+}
+
+TEST(StoreAccess, DamageThatRecordingAVisitFindsIsToldToTheNextCallOnce)
+{
+    TemporaryDirectory folder;
+    std::filesystem::path path = folder.path / "bookmarks-history.sqlite";
+    StoreAccess access;
+    access.open(path.string());
+    std::shared_ptr<Store> opened = access.current();
+    ASSERT_TRUE(opened);
+    // The file goes bad under the app's open connection.
+    ASSERT_EQ(sqlite3_close_v2(opened->connection), SQLITE_OK);
+    writeFile(path, "notes, not a database\n");
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &opened->connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+
+    std::atomic<cdp::Transport*> noBrowser = nullptr;
+    Visits visits(access, noBrowser);
+    visits.navigated("page-1", "https://example.org/a");
+    visits.flush();
+
+    std::string told = errorOf(getBookmarksFrom(access));
+    EXPECT_TRUE(told.starts_with("recording history found that the bookmarks and history database is damaged")) << told;
+    EXPECT_NE(told.find("moved aside to " + path.string() + ".damaged-"), std::string::npos) << told;
+    EXPECT_EQ(getBookmarksFrom(access), (JSON {{"ok", true}, {"bookmarks", JSON::array()}}));
+
+    // The fresh file records the visits that follow.
+    visits.navigated("page-1", "https://example.org/b");
+    visits.flush();
+    JSON recent = access.call([](Store& store) { return getRecentHistory(store, JSON::object()); });
+    ASSERT_EQ(recent.value("entries", JSON::array()).size(), 1u) << recent;
+    EXPECT_EQ(recent["entries"][0].value("url", ""), "https://example.org/b");
 }
 
 TEST(StoreAccess, AFileItCannotUseIsToldOnEveryCallAndLeftAsItIs)

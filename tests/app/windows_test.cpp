@@ -138,6 +138,7 @@ TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
     fake.openTarget("about:blank"); // page-2
     fake.openTarget("about:blank"); // page-3
     ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-2 with page-4
+    ASSERT_TRUE(fake.call("activate_window", {{"windowId", "window-1"}}).value("ok", false));
 
     JSON made = fake.call("group_tabs", {{"pageIds", ids({"page-3", "page-1"})}, {"title", "Research"}});
     EXPECT_EQ(made, (JSON {{"ok", true}, {"group", {{"groupId", "group-1"}, {"windowId", "window-1"}, {"title", "Research"},
@@ -169,6 +170,7 @@ TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
              {"update_tab_group", {{"groupId", "group-1"}}, "update_tab_group needs a title, a color or both"},
              {"update_tab_group", {{"groupId", "group-1"}, {"color", "#12345G"}}, "color \"#12345G\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\""},
              {"ungroup_tabs", {{"pageIds", ids({"page-1", "page-9"})}}, "there is no page page-9; list_pages names the open pages"},
+             {"ungroup_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-9"}}, "there is no window window-9; list_windows names the open windows"},
              {"close_tab_group", {{"groupId", "group-2"}}, "there is no tab group group-2; list_tab_groups names the groups"},
          }) {
         EXPECT_EQ(fake.call(row.tool, row.arguments), (JSON {{"error", row.error}})) << row.tool << " " << row.arguments;
@@ -178,6 +180,78 @@ TEST(GroupTools, GroupsGatherTheirPagesSideBySideInOneWindow)
     JSON recoloured = fake.call("update_tab_group", {{"groupId", "group-1"}, {"color", "#AbCdEf"}});
     EXPECT_EQ(recoloured["group"].value("color", ""), "#ABCDEF");
     EXPECT_EQ(recoloured["group"].value("title", ""), "Research");
+}
+
+TEST(GroupTools, ANewGroupGoesToTheNamedWindowElseTheFocusedOne)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-2 with page-2, focused
+    JSON made = fake.call("group_tabs", {{"pageIds", ids({"page-1"})}});
+    EXPECT_EQ(made["group"].value("windowId", ""), "window-2") << made;
+    EXPECT_EQ(windowIds(fake), std::vector<std::string> {"window-2"});
+    EXPECT_EQ(windowNamed(fake, "window-2")["pageIds"], ids({"page-2", "page-1"}));
+
+    ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-3 with page-3, focused
+    EXPECT_EQ(fake.call("group_tabs", {{"pageIds", ids({"page-2"})}, {"windowId", "window-2"}})["group"].value("windowId", ""), "window-2");
+    // Pages are ungrouped only from the window named, when one is.
+    EXPECT_EQ(fake.call("ungroup_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-3"}}),
+        (JSON {{"error", "tab group group-1 is in window window-2, not in window-3"}}));
+    EXPECT_EQ(pageNamed(fake, "page-1").value("groupId", ""), "group-1");
+    EXPECT_EQ(fake.call("ungroup_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-2"}}).value("ok", false), true);
+}
+
+TEST(GroupTools, GroupingTheLastShownPageIntoAHiddenWindowLeavesTheStartPageInItsPlace)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("create_hidden_window").value("ok", false)); // window-2 with page-2
+    JSON made = fake.call("group_tabs", {{"pageIds", ids({"page-1"})}, {"windowId", "window-2"}});
+    EXPECT_EQ(made["group"].value("windowId", ""), "window-2") << made;
+    EXPECT_EQ(pageNamed(fake, "page-1").value("hidden", false), true);
+
+    // The person's window stays, with the start page in view and the focus.
+    JSON kept = windowNamed(fake, "window-1");
+    EXPECT_EQ(kept["pageIds"], ids({"page-3"}));
+    EXPECT_EQ(kept.value("active", false), true);
+    EXPECT_EQ(pageNamed(fake, "page-3").value("url", ""), fake.browser.startAddress);
+    EXPECT_EQ(fake.call("get_active_page")["page"].value("pageId", ""), "page-3");
+}
+
+TEST(GroupTools, APageThatAsksBeforeItUnloadsKeepsItsGroupAndItsWindow)
+{
+    const JSON beforeUnload = {{"type", "beforeunload"}, {"message", ""}, {"defaultPrompt", ""}};
+    // The browser closes every page but the one that asks.
+    auto asking = [](FakeBrowser& fake, const std::string& pageId) {
+        std::string askingTarget = fake.browser.pages.find(pageId)->targetId;
+        fake.respondTo("Target.closeTarget", [&fake, askingTarget](const cdp::Command& command) {
+            std::string targetId = command.params.value("targetId", "");
+            if (targetId == askingTarget) {
+                fake.openDialog(targetId, "beforeunload", "");
+            } else {
+                fake.targets.erase(targetId);
+                fake.emit("Target.targetDestroyed", {{"targetId", targetId}});
+            }
+            return JSON {{"success", true}};
+        });
+    };
+    {
+        FakeBrowser fake;
+        fake.openTarget("about:blank"); // page-2
+        fake.openTarget("about:blank"); // page-3
+        asking(fake, "page-3");
+        ASSERT_TRUE(fake.call("group_tabs", {{"pageIds", ids({"page-2", "page-3"})}}).value("ok", false));
+        EXPECT_EQ(fake.call("close_tab_group", {{"groupId", "group-1"}}),
+            (JSON {{"ok", true}, {"groupId", "group-1"}, {"closedPageIds", ids({"page-2"})}, {"pageId", "page-3"}, {"dialog", beforeUnload}}));
+        EXPECT_EQ(groupNamed(fake, "group-1")["pageIds"], ids({"page-3"}));
+    }
+    {
+        // The last window: the one made to replace it goes again, as the asking page keeps its own.
+        FakeBrowser fake;
+        asking(fake, "page-1");
+        EXPECT_EQ(fake.call("close_window", {{"windowId", "window-1"}}),
+            (JSON {{"ok", true}, {"windowId", "window-1"}, {"closedPageIds", JSON::array()}, {"pageId", "page-1"}, {"dialog", beforeUnload}}));
+        EXPECT_EQ(windowIds(fake), std::vector<std::string> {"window-1"});
+        EXPECT_EQ(windowNamed(fake, "window-1")["pageIds"], ids({"page-1"}));
+    }
 }
 
 TEST(GroupTools, AGroupLivesAsLongAsItsPages)

@@ -386,7 +386,8 @@ function browsingTable(web) {
     ["a range needs a bound", "delete_history_range", {}, { error: "give start, end or both: deleting all history takes an explicit range" }],
     ["a malformed bound is named", "delete_history_range", { start: "yesterday" }, { error: /^start "yesterday" / }],
     ["start after end", "delete_history_range", { start: "2026-12-02", end: "2026-12-01" }, { error: 'start "2026-12-02" is after end "2026-12-01"' }],
-    ["deleted by range", "delete_history_range", { start: anHourAgo }, { ok: true }],
+    ["every visit left is from this hour", "get_recent_history", { limit: 100 }, { ok: true, entries: (entries) => entries.length > 0 }, (answer) => ({ visitsLeft: answer.entries.reduce((sum, entry) => sum + entry.visitCount, 0) })],
+    ["deleted by range", "delete_history_range", { start: anHourAgo }, (p) => ({ ok: true, deleted: p.visitsLeft })],
     ["nothing left", "get_recent_history", {}, { ok: true, entries: [] }],
   ];
 }

@@ -89,7 +89,7 @@ async function organiseResearch(site) {
     const topological = (await call(client, "new_page", { windowId, url: address("/topological") })).page;
     const cat = (await call(client, "new_page", { windowId: first.windowId, url: address("/cat-qubits") })).page;
     const pageIds = [second.page.pageId, topological.pageId, cat.pageId];
-    const grouped = (await call(client, "group_tabs", { pageIds, title: "Quantum", color: "#007aff" })).group;
+    const grouped = (await call(client, "group_tabs", { pageIds, windowId, title: "Quantum", color: "#007aff" })).group;
     assert.deepEqual(grouped, { groupId: grouped.groupId, windowId, title: "Quantum", color: "#007AFF", pageIds });
     const titled = (await call(client, "update_tab_group", { groupId: grouped.groupId, title: "Quantum error correction" })).group;
     assert.equal(titled.title, "Quantum error correction");
