@@ -64,6 +64,7 @@ TEST_F(LinkTest, ATimeOutOfZeroOrLessStillSendsTheLineAndFailsAtOnce)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, timeoutError);
+    app.waitForLines(1); // the tool gave up at once; the app reads the line in its own time
     ASSERT_EQ(app.commands().size(), 1u);
     EXPECT_EQ(app.commands()[0], "wait -5.0");
 }

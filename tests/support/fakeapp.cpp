@@ -85,6 +85,12 @@ void FakeApp::releaseHeldAnswers()
     changed.notify_all();
 }
 
+void FakeApp::waitForLines(size_t count)
+{
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return received.size() >= count; });
+}
+
 void FakeApp::waitForAnswers(size_t count)
 {
     std::unique_lock lock(mutex);
@@ -141,6 +147,7 @@ void FakeApp::run(std::string waitForFile)
                 std::lock_guard lock(mutex);
                 received.push_back(line);
             }
+            changed.notify_all();
             size_t marker = line.rfind(responseMarker);
             if (marker == std::string::npos)
                 continue;

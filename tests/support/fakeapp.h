@@ -43,6 +43,8 @@ struct FakeApp {
     void stall(bool stalled);
     // Lets every held answer be written.
     void releaseHeldAnswers();
+    // Returns once this many lines have been read in all.
+    void waitForLines(size_t count);
     // Returns once this many answers have been written in all.
     void waitForAnswers(size_t count);
 
