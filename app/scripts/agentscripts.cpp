@@ -80,6 +80,11 @@ std::string elementAtPointScript(double x, double y, int64_t firstElementNumber)
     return expression(agentscripts::pointJS, {{"x", x}, {"y", y}, {"firstElementNumber", firstElementNumber}});
 }
 
+std::string focusedElementScript(int64_t firstElementNumber)
+{
+    return expression(agentscripts::pointJS, {{"focused", true}, {"firstElementNumber", firstElementNumber}});
+}
+
 std::string scrollPrepareScript(const ElementTarget& target, const std::string& direction, std::optional<double> amount, int64_t firstElementNumber)
 {
     JSON arguments = targetArguments(target, firstElementNumber);

@@ -65,6 +65,8 @@ std::string describeElementScript(const ElementTarget& target, bool scroll = fal
 // drawn topmost at the point of the top viewport (CSS pixels), or the
 // nearest ancestor of it that a person can act on.
 std::string elementAtPointScript(double x, double y, int64_t firstElementNumber = 1);
+// The same for the element that has the focus, the one keys go to.
+std::string focusedElementScript(int64_t firstElementNumber = 1);
 
 // Scrolling with the wheel: where to turn it and how far, {"x","y","deltaX",
 // "deltaY","room","element"?,"nextElementNumber"} (an empty target: the page;

@@ -1,5 +1,6 @@
 #include "app/tools/input.h"
 
+#include "app/applog.h"
 #include "app/cdp/input.h"
 #include "app/tools/acting.h"
 #include "app/tools/answers.h"
@@ -150,10 +151,18 @@ JSON answerPressKey(AppContext& app, const JSON& arguments)
     } catch (const cdp::UnknownKey& error) {
         throw BrowserError(error.what());
     }
-    // Keys go where the page's focus is, in the background too.
+    // Keys go where the page's focus is, in the background too; the answer
+    // names the element that had it.
     Session session = focusedSession(browser, page);
+    // Naming it is for the agent's sake: a page that cannot say still gets the key.
+    JSON focused = JSON::object();
+    try {
+        focused = runStep(browser, page, [](int64_t first) { return focusedElementScript(first); });
+    } catch (const std::exception& error) {
+        logMessage(std::string("the element with the focus is not known: ") + error.what());
+    }
     Consequences consequences = carryOut(browser, page, [&] { cdp::pressKey(session.transport, session.id, press); }, loadBy);
-    JSON answer = {{"ok", true}, {"key", key}};
+    JSON answer = {{"ok", true}, {"key", key}, {"element", focused.value("element", JSON())}};
     addConsequences(browser, answer, consequences);
     return answer;
 }

@@ -49,7 +49,8 @@ std::vector<JSON> keyEvents(const FakeBrowser& fake)
 TEST(PressKey, ModifiersGoDownFirstAndComeUpLast)
 {
     FakeBrowser fake;
-    EXPECT_EQ(fake.call("press_key", {{"key", "Meta+A"}}), JSON({{"ok", true}, {"key", "Meta+A"}}));
+    // The fake page names no element with the focus.
+    EXPECT_EQ(fake.call("press_key", {{"key", "Meta+A"}}), JSON({{"ok", true}, {"key", "Meta+A"}, {"element", nullptr}}));
     // Select all, as Linux spells it.
     EXPECT_EQ(keyEvents(fake), (std::vector<JSON> {
         {{"type", "rawKeyDown"}, {"key", "Control"}, {"modifiers", 2}, {"text", ""}},
