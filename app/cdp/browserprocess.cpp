@@ -26,6 +26,11 @@ std::vector<std::string> browserArguments(const BrowserOptions& options)
         "--disable-component-update",
         "--disable-sync",
         "--password-store=basic",
+        // Agents work in pages the person does not look at: those must draw,
+        // run their timers and answer captures as the page in front does.
+        "--disable-renderer-backgrounding",
+        "--disable-background-timer-throttling",
+        "--disable-backgrounding-occluded-windows",
     };
     if (options.headless) {
         arguments.push_back("--headless");
