@@ -35,11 +35,11 @@ void copyToClipboard(const std::vector<std::string>& command, const std::string&
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0)
         platform::throwSystemError("pipe2");
-    platform::ProcessSpec spec {command[0], {command.begin() + 1, command.end()}};
-    spec.descriptors = {platform::copyOf(STDIN_FILENO, input[0]), platform::openedFile(STDOUT_FILENO, "/dev/null", O_WRONLY)};
+    platform::ProcessPlan plan {command[0], {command.begin() + 1, command.end()}};
+    plan.descriptors = {platform::copyOf(STDIN_FILENO, input[0]), platform::openedFile(STDOUT_FILENO, "/dev/null", O_WRONLY)};
     pid_t child = -1;
     try {
-        child = platform::startProcess(spec);
+        child = platform::startProcess(plan);
     } catch (...) {
         close(input[0]);
         close(input[1]);

@@ -86,15 +86,15 @@ int startDetached(const fs::path& bundle)
     if (fs::file_size(logPath, error) > longestLog && !error)
         fs::rename(logPath, logPath + ".old", error);
 
-    platform::ProcessSpec spec {program};
-    spec.descriptors = {
+    platform::ProcessPlan plan {program};
+    plan.descriptors = {
         platform::openedFile(STDIN_FILENO, "/dev/null", O_RDONLY),
         platform::openedFile(STDOUT_FILENO, logPath, O_WRONLY | O_CREAT | O_APPEND),
         platform::sameAs(STDERR_FILENO, STDOUT_FILENO),
     };
-    spec.newSession = true;
+    plan.newSession = true;
     try {
-        platform::startProcess(spec); // not waited for: the app outlives its launcher
+        platform::startProcess(plan); // not waited for: the app outlives its launcher
     } catch (const std::system_error& error) {
         return failWith(std::string("could not start the app: ") + error.what());
     }

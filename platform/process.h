@@ -31,7 +31,7 @@ ChildDescriptor openedFile(int descriptor, std::string path, int flags, unsigned
 // The same open file as another of the child's descriptors (say, standard error as standard output).
 ChildDescriptor sameAs(int descriptor, int childDescriptor);
 
-struct ProcessSpec {
+struct ProcessPlan {
     std::string program;                // a path; a name without "/" is looked up on the search path
     std::vector<std::string> arguments; // after the program itself
     std::vector<ChildDescriptor> descriptors; // set up in this order
@@ -39,14 +39,14 @@ struct ProcessSpec {
     std::string workingDirectory;       // ours when empty
     bool newProcessGroup = false;
     bool newSession = false;
-    bool operator==(const ProcessSpec&) const = default;
+    bool operator==(const ProcessPlan&) const = default;
 };
 
 // Starts the program and returns its process. Signals that we ignore or block
 // (SIGPIPE, SIGINT, SIGTERM) are back to their defaults in the child. Throws
 // std::system_error naming the call that failed ("posix_spawn PROGRAM: No such
 // file or directory").
-pid_t startProcess(const ProcessSpec& spec);
+pid_t startProcess(const ProcessPlan& plan);
 
 // Waits for the process to end: its exit status, or 128 + the signal that ended it.
 int waitForExit(pid_t process);

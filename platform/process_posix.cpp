@@ -93,7 +93,7 @@ void addDescriptors(SpawnSetup& setup, const std::vector<ChildDescriptor>& descr
     }
 }
 
-void setAttributes(SpawnSetup& setup, const ProcessSpec& spec)
+void setAttributes(SpawnSetup& setup, const ProcessPlan& plan)
 {
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     sigset_t defaults;
@@ -104,11 +104,11 @@ void setAttributes(SpawnSetup& setup, const ProcessSpec& spec)
     sigset_t none;
     sigemptyset(&none);
     check("posix_spawnattr_setsigmask", posix_spawnattr_setsigmask(&setup.attributes, &none));
-    if (spec.newProcessGroup) {
+    if (plan.newProcessGroup) {
         flags |= POSIX_SPAWN_SETPGROUP;
         check("posix_spawnattr_setpgroup", posix_spawnattr_setpgroup(&setup.attributes, 0));
     }
-    if (spec.newSession)
+    if (plan.newSession)
         flags |= POSIX_SPAWN_SETSID;
     check("posix_spawnattr_setflags", posix_spawnattr_setflags(&setup.attributes, flags));
 }
@@ -124,7 +124,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts)
 
 } // namespace
 
-pid_t startProcess(const ProcessSpec& spec)
+pid_t startProcess(const ProcessPlan& plan)
 {
     SpawnSetup setup;
     check("posix_spawn_file_actions_init", posix_spawn_file_actions_init(&setup.actions));
@@ -132,22 +132,22 @@ pid_t startProcess(const ProcessSpec& spec)
     check("posix_spawnattr_init", posix_spawnattr_init(&setup.attributes));
     setup.attributesReady = true;
 
-    addDescriptors(setup, spec.descriptors);
-    if (!spec.workingDirectory.empty())
-        check("posix_spawn_file_actions_addchdir_np", posix_spawn_file_actions_addchdir_np(&setup.actions, spec.workingDirectory.c_str()));
-    setAttributes(setup, spec);
+    addDescriptors(setup, plan.descriptors);
+    if (!plan.workingDirectory.empty())
+        check("posix_spawn_file_actions_addchdir_np", posix_spawn_file_actions_addchdir_np(&setup.actions, plan.workingDirectory.c_str()));
+    setAttributes(setup, plan);
 
-    std::vector<std::string> words {spec.program};
-    words.insert(words.end(), spec.arguments.begin(), spec.arguments.end());
+    std::vector<std::string> words {plan.program};
+    words.insert(words.end(), plan.arguments.begin(), plan.arguments.end());
     std::vector<char*> argv = pointers(words);
-    std::vector<std::string> variables = spec.environment.value_or(std::vector<std::string> {});
+    std::vector<std::string> variables = plan.environment.value_or(std::vector<std::string> {});
     std::vector<char*> envp = pointers(variables);
 
-    bool searched = spec.program.find('/') == std::string::npos;
+    bool searched = plan.program.find('/') == std::string::npos;
     pid_t child = -1;
-    int error = (searched ? posix_spawnp : posix_spawn)(&child, spec.program.c_str(), &setup.actions, &setup.attributes, argv.data(), spec.environment ? envp.data() : environ);
+    int error = (searched ? posix_spawnp : posix_spawn)(&child, plan.program.c_str(), &setup.actions, &setup.attributes, argv.data(), plan.environment ? envp.data() : environ);
     if (error != 0)
-        throwSystemError((searched ? "posix_spawnp " : "posix_spawn ") + spec.program, error);
+        throwSystemError((searched ? "posix_spawnp " : "posix_spawn ") + plan.program, error);
     return child;
 }
 

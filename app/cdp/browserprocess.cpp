@@ -56,18 +56,18 @@ BrowserProcess startBrowser(const BrowserOptions& options)
         close(commands[1]);
         platform::throwSystemError("pipe2", error);
     }
-    platform::ProcessSpec spec {options.executable, browserArguments(options)};
-    spec.descriptors = {
+    platform::ProcessPlan plan {options.executable, browserArguments(options)};
+    plan.descriptors = {
         platform::openedFile(STDIN_FILENO, "/dev/null", O_RDONLY),
         platform::openedFile(STDOUT_FILENO, options.logPath, O_WRONLY | O_CREAT | O_TRUNC),
         platform::sameAs(STDERR_FILENO, STDOUT_FILENO),
         platform::copyOf(3, commands[0]),
         platform::copyOf(4, messages[1]),
     };
-    spec.newProcessGroup = true;
+    plan.newProcessGroup = true;
     pid_t child = -1;
     try {
-        child = platform::startProcess(spec);
+        child = platform::startProcess(plan);
     } catch (...) {
         for (int end : {commands[0], commands[1], messages[0], messages[1]})
             close(end);

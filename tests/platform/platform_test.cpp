@@ -31,7 +31,7 @@ std::string contentsOf(const std::filesystem::path& path)
 }
 
 // What the program writes on the pipe given it as the descriptors listed.
-std::string outputOf(platform::ProcessSpec spec, int descriptor, std::vector<platform::ChildDescriptor> more = {})
+std::string outputOf(platform::ProcessPlan plan, int descriptor, std::vector<platform::ChildDescriptor> more = {})
 {
     int ends[2];
     EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
@@ -39,9 +39,9 @@ std::string outputOf(platform::ProcessSpec spec, int descriptor, std::vector<pla
         EXPECT_EQ(dup3(ends[1], descriptor, O_CLOEXEC), descriptor);
         close(ends[1]);
     }
-    spec.descriptors.push_back(platform::copyOf(descriptor, descriptor));
-    spec.descriptors.insert(spec.descriptors.end(), more.begin(), more.end());
-    pid_t child = platform::startProcess(spec);
+    plan.descriptors.push_back(platform::copyOf(descriptor, descriptor));
+    plan.descriptors.insert(plan.descriptors.end(), more.begin(), more.end());
+    pid_t child = platform::startProcess(plan);
     close(descriptor);
     std::string output;
     char buffer[256];
@@ -200,11 +200,11 @@ TEST(Processes, SetsUpTheChildsDescriptorsInOrder)
 
     Folder folder;
     std::ofstream(folder.path / "in") << "input\n";
-    platform::ProcessSpec spec {"/bin/sh", {"-c", "pwd; echo \"$ONLY\"; cat"}};
-    spec.descriptors = {platform::openedFile(STDIN_FILENO, (folder.path / "in").string(), O_RDONLY), platform::openedFile(STDOUT_FILENO, (folder.path / "out").string(), O_WRONLY | O_CREAT)};
-    spec.environment = std::vector<std::string> {"ONLY=this"};
-    spec.workingDirectory = folder.path.string();
-    EXPECT_EQ(platform::waitForExit(platform::startProcess(spec)), 0);
+    platform::ProcessPlan plan {"/bin/sh", {"-c", "pwd; echo \"$ONLY\"; cat"}};
+    plan.descriptors = {platform::openedFile(STDIN_FILENO, (folder.path / "in").string(), O_RDONLY), platform::openedFile(STDOUT_FILENO, (folder.path / "out").string(), O_WRONLY | O_CREAT)};
+    plan.environment = std::vector<std::string> {"ONLY=this"};
+    plan.workingDirectory = folder.path.string();
+    EXPECT_EQ(platform::waitForExit(platform::startProcess(plan)), 0);
     EXPECT_EQ(contentsOf(folder.path / "out"), folder.path.string() + "\nthis\ninput\n");
 }
 

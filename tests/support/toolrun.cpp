@@ -47,15 +47,15 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
     if (pipe2(input, O_CLOEXEC) || pipe2(output, O_CLOEXEC) || pipe2(error, O_CLOEXEC))
         throw std::system_error(errno, std::generic_category(), "pipe2");
 
-    platform::ProcessSpec spec {program, arguments};
-    spec.descriptors = {
+    platform::ProcessPlan plan {program, arguments};
+    plan.descriptors = {
         platform::copyOf(STDIN_FILENO, input[0]),
         options.standardOutputFile.empty() ? platform::copyOf(STDOUT_FILENO, output[1]) : platform::openedFile(STDOUT_FILENO, options.standardOutputFile, O_WRONLY),
         platform::copyOf(STDERR_FILENO, error[1]),
     };
-    spec.environment = environmentFor(options);
-    spec.workingDirectory = options.workingDirectory.string();
-    pid_t child = platform::startProcess(spec);
+    plan.environment = environmentFor(options);
+    plan.workingDirectory = options.workingDirectory.string();
+    pid_t child = platform::startProcess(plan);
     close(input[0]);
     close(output[1]);
     close(error[1]);
