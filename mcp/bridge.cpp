@@ -1,5 +1,6 @@
 #include "mcp/bridge.h"
 
+#include "catalog/argumentaliases.h"
 #include "catalog/catalog.h"
 #include "catalog/jsonvalue.h"
 #include "catalog/schemavalidation.h"
@@ -11,18 +12,6 @@
 using platform::JSON;
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> argumentAliases {{
-    {"page_id", "pageId"},
-    {"window_id", "windowId"},
-    {"element_id", "elementId"},
-    {"target_element_id", "targetElementId"},
-    {"target_selector", "targetSelector"},
-    {"full_page", "fullPage"},
-    {"prompt_text", "promptText"},
-    {"group_id", "groupId"},
-    {"page_ids", "pageIds"},
-}};
 
 constexpr double toolTimeout = 30;
 constexpr double fileSavingTimeout = 60;
@@ -76,7 +65,7 @@ JSON mcpNormaliseArguments(const JSON& arguments)
     JSON normalised = arguments;
     if (!normalised.is_object())
         return normalised;
-    for (const auto& [snakeCase, camelCase] : argumentAliases) {
+    for (const auto& [snakeCase, camelCase] : snakeCaseArgumentAliases) {
         std::string snake(snakeCase), camel(camelCase);
         if (!normalised.contains(camel) && normalised.contains(snake))
             normalised[camel] = normalised[snake];

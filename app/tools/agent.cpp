@@ -2,6 +2,7 @@
 
 #include "app/tools/answers.h"
 #include "app/tools/registry.h"
+#include "catalog/argumentaliases.h"
 #include "catalog/catalog.h"
 #include "catalog/schemavalidation.h"
 #include "platform/platform.h"
@@ -12,19 +13,6 @@
 using platform::JSON;
 
 namespace {
-
-// The names that corvctl's bridge also accepts in snake_case.
-constexpr std::pair<const char*, const char*> bridgeTwins[] = {
-    {"page_id", "pageId"},
-    {"window_id", "windowId"},
-    {"element_id", "elementId"},
-    {"target_element_id", "targetElementId"},
-    {"target_selector", "targetSelector"},
-    {"full_page", "fullPage"},
-    {"prompt_text", "promptText"},
-    {"group_id", "groupId"},
-    {"page_ids", "pageIds"},
-};
 
 std::string joined(const std::vector<std::string>& messages)
 {
@@ -48,7 +36,8 @@ JSON dialogAnswer(const std::string& pageId, const Dialog& dialog)
 JSON withoutBridgeTwins(const JSON& arguments)
 {
     JSON cleaned = arguments;
-    for (const auto& [snakeCase, camelCase] : bridgeTwins) {
+    for (const auto& [snakeName, camelName] : snakeCaseArgumentAliases) {
+        std::string snakeCase(snakeName), camelCase(camelName);
         auto twin = cleaned.find(snakeCase);
         if (twin == cleaned.end())
             continue;

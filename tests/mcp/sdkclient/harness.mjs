@@ -10,9 +10,9 @@ export function supportDirectory(home, bundleIdentifier) {
   return path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane");
 }
 
-export async function connect(tool, home, work) {
+export async function connect(tool, home, work, environment = {}) {
   const client = new Client({ name: "corvctl-test", version: "1.0.0" });
-  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home }, cwd: work, stderr: "inherit" });
+  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home, ...environment }, cwd: work, stderr: "inherit" });
   await client.connect(transport);
   return client;
 }
@@ -26,13 +26,15 @@ function isRunning(pid) {
   }
 }
 
-// Stops the app of that home folder with SIGTERM and waits for it to go.
+// Stops the app of that home folder with SIGTERM and waits for it to go;
+// whether it has gone.
 export async function stopApp(home, bundleIdentifier) {
   const lock = path.join(supportDirectory(home, bundleIdentifier), "app.lock");
   const pid = existsSync(lock) ? Number.parseInt(readFileSync(lock, "utf8"), 10) : NaN;
   if (!Number.isInteger(pid) || pid <= 0)
-    return;
+    return true;
   process.kill(pid, "SIGTERM");
   for (let waited = 0; waited < 100 && isRunning(pid); waited++)
     await new Promise((resolve) => setTimeout(resolve, 100));
+  return !isRunning(pid);
 }

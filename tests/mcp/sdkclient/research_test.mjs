@@ -7,14 +7,13 @@
 // app with a window on a virtual screen (Xvfb): windows made, a hidden one
 // kept from the focus until it is activated.
 // Usage: node research_test.mjs CORVCTL BUNDLE_IDENTIFIER
-import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { connect as connectTool, stopApp as stopAppOf, supportDirectory as supportDirectoryOf } from "./harness.mjs";
 
 const [tool, bundleIdentifier] = process.argv.slice(2);
 
@@ -33,16 +32,8 @@ function serve() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-function supportDirectory(home) {
-  return path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane");
-}
-
-async function connect(home, environment = {}) {
-  const client = new Client({ name: "corvctl-research-test", version: "1.0.0" });
-  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home, ...environment }, cwd: home, stderr: "inherit" });
-  await client.connect(transport);
-  return client;
-}
+const supportDirectory = (home) => supportDirectoryOf(home, bundleIdentifier);
+const connect = (home, environment = {}) => connectTool(tool, home, home, environment);
 
 // The tool's answer; a failed call fails the test unless it is expected.
 async function call(client, name, args = {}, { fails = false } = {}) {
@@ -51,25 +42,9 @@ async function call(client, name, args = {}, { fails = false } = {}) {
   return result.structuredContent;
 }
 
-function isRunning(pid) {
-  try {
-    process.kill(pid, 0);
-    return !readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
-  } catch {
-    return false;
-  }
-}
-
 // Stops the app as a person's logout would (SIGTERM) and waits until it is gone.
 async function stopApp(home) {
-  const lock = path.join(supportDirectory(home), "app.lock");
-  const pid = existsSync(lock) ? Number.parseInt(readFileSync(lock, "utf8"), 10) : NaN;
-  if (!Number.isInteger(pid) || pid <= 0)
-    return;
-  process.kill(pid, "SIGTERM");
-  for (let waited = 0; waited < 200 && isRunning(pid); waited++)
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  assert.ok(!isRunning(pid), "the app stopped");
+  assert.ok(await stopAppOf(home, bundleIdentifier), "the app stopped");
 }
 
 async function organiseResearch(site) {
