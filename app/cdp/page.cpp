@@ -103,6 +103,30 @@ std::string captureScreenshot(Transport& transport, const std::string& sessionId
     return image.value("data", "");
 }
 
+void postStartScreencast(Transport& transport, const std::string& sessionId, int maxSide)
+{
+    transport.post({"Page.startScreencast", {{"format", "png"}, {"maxWidth", maxSide}, {"maxHeight", maxSide}}, sessionId});
+}
+
+void postStopScreencast(Transport& transport, const std::string& sessionId)
+{
+    transport.post({"Page.stopScreencast", JSON::object(), sessionId});
+}
+
+void postScreencastFrameAck(Transport& transport, const std::string& sessionId, int frameNumber)
+{
+    transport.post({"Page.screencastFrameAck", {{"sessionId", frameNumber}}, sessionId});
+}
+
+ScreencastFrame screencastFrameFrom(const JSON& params)
+{
+    ScreencastFrame frame;
+    frame.data = params.value("data", "");
+    frame.number = params.value("sessionId", 0);
+    frame.monotonicSeconds = params.value("metadata", JSON::object()).value("monotonicTimestamp", 0.0);
+    return frame;
+}
+
 std::string printToPDF(Transport& transport, const std::string& sessionId, Deadline deadline)
 {
     JSON document = transport.call({"Page.printToPDF", {{"printBackground", true}}, sessionId}, deadline);

@@ -80,6 +80,21 @@ struct Capture {
 // Base64 of the image.
 std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline);
 
+// Streams the page's frames as PNG, each at most maxSide pixels on a side, as
+// Page.screencastFrame events; without waiting, for the event handler too.
+void postStartScreencast(Transport& transport, const std::string& sessionId, int maxSide);
+void postStopScreencast(Transport& transport, const std::string& sessionId);
+// Each frame must be acknowledged before the browser sends the next.
+void postScreencastFrameAck(Transport& transport, const std::string& sessionId, int frameNumber);
+
+struct ScreencastFrame {
+    std::string data; // Base64 PNG
+    int number = 0;   // what the acknowledgement names
+    double monotonicSeconds = 0; // when its drawing began
+};
+
+ScreencastFrame screencastFrameFrom(const platform::JSON& params);
+
 // Base64 of the page printed to PDF, backgrounds included.
 std::string printToPDF(Transport& transport, const std::string& sessionId, Deadline deadline);
 

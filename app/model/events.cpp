@@ -70,6 +70,7 @@ void pageClosed(Browser& browser, const std::string& targetId)
             browser.windows.remove(window->windowId);
     }
     browser.dialogs.closed(closed->pageId);
+    browser.frames.forget(closed->pageId);
     browser.visits.closed(closed->pageId);
     if (closed->lastOfIncognitoContext)
         cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
@@ -114,6 +115,12 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         }
         browser.dialogs.opened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
         transport.releaseCallsHeldByDialog(sessionId);
+    } else if (method == "Page.screencastFrame") {
+        cdp::Transport& transport = *browser.transport.load();
+        cdp::ScreencastFrame frame = cdp::screencastFrameFrom(params);
+        cdp::postScreencastFrameAck(transport, sessionId, frame.number);
+        if (!browser.frames.arrived(page->pageId, std::move(frame.data), frameTime(frame.monotonicSeconds)))
+            cdp::postStopScreencast(transport, sessionId);
     } else if (method == "Page.javascriptDialogClosed") {
         browser.dialogs.closed(page->pageId);
         browser.transport.load()->dialogClosed(sessionId);

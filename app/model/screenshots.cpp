@@ -76,6 +76,14 @@ std::optional<ImageSize> imageSize(const std::string& bytes)
 
 Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const ScreenshotRequest& request, cdp::Deadline deadline)
 {
+    // The part in view as a PNG for an agent: the page's last frame serves
+    // when nothing may have changed the page since it was drawn.
+    bool inView = request.withinAgentLimits && !request.fullPage && request.format != "jpeg";
+    if (inView) {
+        std::optional<Frame> frame = browser.frames.current(page.pageId);
+        if (frame && frame->data.size() < agentImageBase64Limit)
+            return {std::move(frame->data), "image/png", frame->size.width, frame->size.height};
+    }
     cdp::Transport& transport = transportOf(browser);
     std::string session = sessionOf(browser, page.pageId);
     cdp::LayoutMetrics metrics = cdp::layoutMetrics(transport, session);
@@ -144,5 +152,7 @@ Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const Screen
         throw BrowserError("the browser gave an image of page " + page.pageId + " that is not a " + capture.format);
     screenshot.width = size->width;
     screenshot.height = size->height;
+    if (inView && !screenshot.scaled && browser.frames.captured(page.pageId, {size->width, size->height}))
+        cdp::postStartScreencast(transport, session, agentImageSideLimit);
     return screenshot;
 }

@@ -75,6 +75,8 @@ std::string answerRequest(AppContext& app, const RequestLine& request)
                 return errorAnswer("the browser could not start: " + failure);
             return errorAnswer("Corvane window not ready");
         }
+        // The verbs that only read leave the pages as their last frames show them.
+        PagesTouched touched {app.browser.frames, entry.verb != "screenshot" && entry.verb != "tabs" && entry.verb != "get"};
         try {
             return answerWithoutDialogs(app, entry, request.argument);
         } catch (const std::exception& error) {

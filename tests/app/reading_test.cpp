@@ -159,6 +159,51 @@ TEST(Screenshots, AskAgainWhenACaptureTakesLong)
     EXPECT_EQ(page.captures.size(), 3u);
 }
 
+// After a capture the page's frames stream in, and the last one is the
+// screenshot until a request that may have changed the page ends; a frame
+// drawn after that serves again, one of another size does not, and a page
+// drawn over and over is no longer streamed.
+TEST(Screenshots, ServeThePagesLastFrameWhileNothingMayHaveChangedIt)
+{
+    FakeBrowser fake;
+    PageToCapture page;
+    page.serve(fake);
+    std::string session = fake.targets.begin()->second.sessionId;
+    int frameNumber = 0;
+    auto frame = [&](int width, double secondsFromNow) {
+        double drawnAt = std::chrono::duration<double>(cdp::Clock::now().time_since_epoch()).count() + secondsFromNow;
+        std::string data = pngData(width, 713, 0);
+        fake.emit("Page.screencastFrame", {{"data", data}, {"sessionId", ++frameNumber}, {"metadata", {{"monotonicTimestamp", drawnAt}}}}, session);
+        return data;
+    };
+    auto screenshot = [&] { return fake.call("take_screenshot").value("data", ""); };
+
+    EXPECT_EQ(screenshot(), pngData(1280, 713, page.bytesPerPixel));
+    ASSERT_EQ(fake.sentWith("Page.startScreencast").size(), 1u);
+    std::string drawn = frame(1280, 0);
+    EXPECT_EQ(screenshot(), drawn);
+    fake.call("take_snapshot"); // reads only
+    EXPECT_EQ(screenshot(), drawn);
+    EXPECT_EQ(page.captures.size(), 1u);
+    EXPECT_EQ(fake.sentWith("Page.screencastFrameAck").back().params, (JSON {{"sessionId", 1}}));
+
+    fake.call("navigate_page", {{"url", "https://example.com/"}});
+    EXPECT_NE(screenshot(), drawn);
+    EXPECT_EQ(page.captures.size(), 2u);
+    std::string later = frame(1280, 0.2);
+    EXPECT_EQ(screenshot(), later);
+    frame(640, 0.3);
+    screenshot();
+    EXPECT_EQ(page.captures.size(), 3u);
+
+    for (int busy = 0; busy < 8; ++busy)
+        frame(1280, 0.4);
+    EXPECT_FALSE(fake.sentWith("Page.stopScreencast").empty());
+    screenshot();
+    EXPECT_EQ(page.captures.size(), 4u);
+    EXPECT_EQ(fake.sentWith("Page.startScreencast").size(), 1u); // not for a while
+}
+
 TEST(Screenshots, ReadTheImageSizeFromPNGAndJPEGHeaders)
 {
     std::string jpeg = std::string("\xFF\xD8", 2) + std::string("\xFF\xE0\x00\x04\x00\x00", 6) // an APP0 segment to skip

@@ -12,6 +12,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSyn
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { inflateSync } from "node:zlib";
 
 const [tool, bundleIdentifier, fixtures] = process.argv.slice(2);
 
@@ -290,6 +291,41 @@ async function largeScreenshots(client, web) {
   }
 }
 
+// The colour of a PNG's top-left pixel: the first bytes of its first row,
+// which every PNG filter leaves as they are.
+function topLeftColour(bytes) {
+  const data = [];
+  for (let offset = 8; offset < bytes.length; offset += 12 + bytes.readUInt32BE(offset)) {
+    if (bytes.toString("latin1", offset + 4, offset + 8) === "IDAT")
+      data.push(bytes.subarray(offset + 8, offset + 8 + bytes.readUInt32BE(offset)));
+  }
+  const pixels = inflateSync(Buffer.concat(data));
+  return [...pixels.subarray(1, 4)].join(",");
+}
+
+// Each screenshot shows the page as the calls before it left it, whether the
+// app captures the page anew or answers with the frame it last drew, and
+// reading the page in between changes nothing.
+async function screenshotsFollowChanges(client, web) {
+  const { page } = await call(client, "new_page", { url: web.address("first-page.html"), background: true });
+  const pageId = page.pageId;
+  const colourShown = async () => {
+    const result = await client.callTool({ name: "take_screenshot", arguments: { pageId } });
+    const image = result.content.find((item) => item.type === "image");
+    assert.ok(image, `no image in ${JSON.stringify(result).slice(0, 300)}`);
+    return topLeftColour(Buffer.from(image.data, "base64"));
+  };
+  for (const colour of ["255,255,255", "255,0,0", "0,0,255", "0,128,0"]) {
+    if (colour !== "255,255,255")
+      await call(client, "evaluate_script", { pageId, script: `document.body.style.background = "rgb(${colour})"` });
+    for (let shot = 0; shot < 3; shot++) {
+      assert.equal(await colourShown(), colour, `screenshot ${shot + 1} after the page turned ${colour}`);
+      await call(client, "take_snapshot", { pageId });
+    }
+  }
+  await call(client, "close_page", { pageId });
+}
+
 // An agent's session on a form, from start to end, as one story: it finds
 // the pages, opens the form in the background, reads it every way there is,
 // takes full-page screenshots, runs a script and settles the dialog it opens,
@@ -450,6 +486,7 @@ try {
   checkFiles(home);
   await agentSession(tool, home, web);
   await largeScreenshots(client, web);
+  await screenshotsFollowChanges(client, web);
   await twoAgents(tool, home, web);
 } finally {
   await client.close();

@@ -1,0 +1,87 @@
+// Frames: the last image the browser drew of each page whose screenshots an
+// agent takes. A capture makes the browser draw the page anew and encode the
+// image, which takes tens of milliseconds; a page that has not been drawn
+// since the last request that may have changed it looks as its last frame
+// shows, so that frame is the screenshot.
+//
+// Once a page's screenshot has been taken, the browser streams its frames
+// (Page.startScreencast); each carries the time its drawing began, on the
+// monotonic clock that cdp::Clock reads too. A page drawn so often that the
+// stream costs more than it saves (an animation) is not followed for a while.
+#pragma once
+
+#include "app/cdp/transport.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const FrameSize&) const = default;
+};
+
+struct Frame {
+    std::string data; // Base64 PNG of the part of the page in view
+    cdp::Deadline drawnAt {};
+    FrameSize size; // of the image, in pixels
+    bool operator==(const Frame&) const = default;
+};
+
+class Frames {
+public:
+    // A screenshot of the part in view was captured at this size. True when
+    // the page's frames should now be streamed: it was not followed yet and
+    // has not lately been found too busy.
+    bool captured(const std::string& pageId, FrameSize size);
+    // A frame of a followed page, the Base64 PNG and when its drawing began;
+    // false when the stream is to stop: the page is not followed, is drawn so
+    // often that following it costs more than it saves, or its frames carry
+    // no time that this clock reads.
+    bool arrived(const std::string& pageId, std::string data, std::optional<cdp::Deadline> drawnAt);
+    // The page closed.
+    void forget(const std::string& pageId);
+    // A request that may have changed what a page shows has ended.
+    void touched();
+    // The page's last frame when it was drawn after every change a request
+    // made, at the size of the last capture; nothing when a capture is needed.
+    std::optional<Frame> current(const std::string& pageId);
+
+private:
+    struct Followed {
+        bool streaming = false;
+        std::optional<Frame> last;
+        FrameSize size;
+        std::deque<cdp::Deadline> recent; // when the last frames arrived
+        cdp::Deadline busyUntil {};
+    };
+    std::mutex mutex;
+    std::map<std::string, Followed> pages;
+    cdp::Deadline lastTouch {};
+};
+
+// When it goes, notes that a request that may have changed what pages show
+// has ended (a request that only reads leaves touches false).
+struct PagesTouched {
+    PagesTouched(Frames& frames, bool touches)
+        : frames(frames)
+        , touches(touches)
+    {
+    }
+    PagesTouched(const PagesTouched&) = delete;
+    PagesTouched& operator=(const PagesTouched&) = delete;
+    ~PagesTouched()
+    {
+        if (touches)
+            frames.touched();
+    }
+    Frames& frames;
+    bool touches;
+};
+
+// The time a frame's drawing began, from the seconds on the monotonic clock
+// the browser gives; nothing for a time that this clock has not reached.
+std::optional<cdp::Deadline> frameTime(double monotonicSeconds);
