@@ -105,7 +105,7 @@ std::string captureScreenshot(Transport& transport, const std::string& sessionId
 
 void postStartScreencast(Transport& transport, const std::string& sessionId, int maxSide)
 {
-    transport.post({"Page.startScreencast", {{"format", "png"}, {"maxWidth", maxSide}, {"maxHeight", maxSide}}, sessionId});
+    transport.post({"Page.startScreencast", {{"format", "png"}, {"maxWidth", maxSide}, {"maxHeight", maxSide}, {"sendLastFrame", true}}, sessionId});
 }
 
 void postStopScreencast(Transport& transport, const std::string& sessionId)

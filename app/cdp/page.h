@@ -81,7 +81,9 @@ struct Capture {
 std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline);
 
 // Streams the page's frames as PNG, each at most maxSide pixels on a side, as
-// Page.screencastFrame events; without waiting, for the event handler too.
+// Page.screencastFrame events, the last of a burst always among them (the
+// browser skips frames while earlier ones await their acknowledgement);
+// without waiting, for the event handler too.
 void postStartScreencast(Transport& transport, const std::string& sessionId, int maxSide);
 void postStopScreencast(Transport& transport, const std::string& sessionId);
 // Each frame must be acknowledged before the browser sends the next.

@@ -14,6 +14,8 @@ constexpr auto settleTime = std::chrono::milliseconds(100);
 constexpr size_t busyFrames = 8;
 constexpr auto busyWindow = std::chrono::seconds(2);
 constexpr auto busyPause = std::chrono::seconds(30);
+// A page whose screenshots nobody asks for is not worth a stream.
+constexpr auto idleLimit = std::chrono::seconds(30);
 
 // The size of a Base64 PNG from its first bytes alone.
 std::optional<ImageSize> pngSize(const std::string& base64)
@@ -38,10 +40,14 @@ bool Frames::captured(const std::string& pageId, FrameSize size)
 {
     std::lock_guard lock(mutex);
     Followed& page = pages[pageId];
+    cdp::Deadline now = cdp::Clock::now();
     page.size = size;
-    if (page.streaming || cdp::Clock::now() < page.busyUntil)
+    page.lastAsked = now;
+    if (page.streaming || now < page.busyUntil)
         return false;
     page.streaming = true;
+    page.visible = false; // until the stream says
+    page.last.reset();
     page.recent.clear();
     return true;
 }
@@ -57,10 +63,14 @@ bool Frames::arrived(const std::string& pageId, std::string data, std::optional<
     followed.recent.push_back(now);
     while (followed.recent.front() < now - busyWindow)
         followed.recent.pop_front();
-    if (!drawnAt || followed.recent.size() > busyFrames) {
+    bool busy = followed.recent.size() > busyFrames;
+    if (!drawnAt || busy || now - followed.lastAsked > idleLimit) {
         followed.streaming = false;
         followed.last.reset();
-        followed.busyUntil = drawnAt ? now + busyPause : cdp::Deadline::max();
+        if (busy)
+            followed.busyUntil = now + busyPause;
+        if (!drawnAt)
+            followed.busyUntil = cdp::Deadline::max();
         return false;
     }
     Frame frame {std::move(data), *drawnAt};
@@ -70,10 +80,34 @@ bool Frames::arrived(const std::string& pageId, std::string data, std::optional<
     return true;
 }
 
+void Frames::visibilityChanged(const std::string& pageId, bool visible)
+{
+    std::lock_guard lock(mutex);
+    auto page = pages.find(pageId);
+    if (page == pages.end())
+        return;
+    page->second.visible = visible;
+    page->second.last.reset();
+}
+
 void Frames::forget(const std::string& pageId)
 {
     std::lock_guard lock(mutex);
     pages.erase(pageId);
+}
+
+std::vector<std::string> Frames::stopAll()
+{
+    std::lock_guard lock(mutex);
+    std::vector<std::string> stopped;
+    for (auto& [pageId, page] : pages) {
+        if (!page.streaming)
+            continue;
+        page.streaming = false;
+        page.last.reset();
+        stopped.push_back(pageId);
+    }
+    return stopped;
 }
 
 void Frames::touched()
@@ -86,7 +120,10 @@ std::optional<Frame> Frames::current(const std::string& pageId)
 {
     std::lock_guard lock(mutex);
     auto page = pages.find(pageId);
-    if (page == pages.end() || !page->second.streaming || !page->second.last)
+    if (page == pages.end())
+        return std::nullopt;
+    page->second.lastAsked = cdp::Clock::now();
+    if (!page->second.streaming || !page->second.visible || !page->second.last)
         return std::nullopt;
     const Frame& frame = *page->second.last;
     if (frame.drawnAt <= lastTouch + settleTime || frame.size != page->second.size)

@@ -6,8 +6,13 @@
 //
 // Once a page's screenshot has been taken, the browser streams its frames
 // (Page.startScreencast); each carries the time its drawing began, on the
-// monotonic clock that cdp::Clock reads too. A page drawn so often that the
-// stream costs more than it saves (an animation) is not followed for a while.
+// monotonic clock that cdp::Clock reads too. Only a page that the browser
+// says it draws (its stream's visibility) is answered from its frames: one
+// that is not drawn changes without new frames. A page drawn so often that the
+// stream costs more than it saves (an animation) is not followed for a while,
+// nor one whose screenshots nobody has asked for lately. While a request that
+// may change pages runs, no page is streamed: the browser would encode frames
+// beside the request's own work, and the screenshot after it captures anew.
 #pragma once
 
 #include "app/cdp/transport.h"
@@ -17,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct FrameSize {
     int width = 0;
@@ -39,11 +45,18 @@ public:
     bool captured(const std::string& pageId, FrameSize size);
     // A frame of a followed page, the Base64 PNG and when its drawing began;
     // false when the stream is to stop: the page is not followed, is drawn so
-    // often that following it costs more than it saves, or its frames carry
-    // no time that this clock reads.
+    // often that following it costs more than it saves, has had no screenshot
+    // asked for a while, or its frames carry no time that this clock reads.
     bool arrived(const std::string& pageId, std::string data, std::optional<cdp::Deadline> drawnAt);
-    // The page closed.
+    // The browser now draws the page, or no longer does. Either way the last
+    // frame may no longer show it.
+    void visibilityChanged(const std::string& pageId, bool visible);
+    // The page closed, or its stream ended with its session or its renderer.
     void forget(const std::string& pageId);
+    // A request that may change what pages show begins: every stream is to
+    // stop (a frame encoded meanwhile would only slow the request, and the
+    // next screenshot captures anew); the pages whose streams ran.
+    std::vector<std::string> stopAll();
     // A request that may have changed what a page shows has ended.
     void touched();
     // The page's last frame when it was drawn after every change a request
@@ -53,7 +66,9 @@ public:
 private:
     struct Followed {
         bool streaming = false;
+        bool visible = false;
         std::optional<Frame> last;
+        cdp::Deadline lastAsked {}; // for a screenshot
         FrameSize size;
         std::deque<cdp::Deadline> recent; // when the last frames arrived
         cdp::Deadline busyUntil {};
@@ -61,25 +76,6 @@ private:
     std::mutex mutex;
     std::map<std::string, Followed> pages;
     cdp::Deadline lastTouch {};
-};
-
-// When it goes, notes that a request that may have changed what pages show
-// has ended (a request that only reads leaves touches false).
-struct PagesTouched {
-    PagesTouched(Frames& frames, bool touches)
-        : frames(frames)
-        , touches(touches)
-    {
-    }
-    PagesTouched(const PagesTouched&) = delete;
-    PagesTouched& operator=(const PagesTouched&) = delete;
-    ~PagesTouched()
-    {
-        if (touches)
-            frames.touched();
-    }
-    Frames& frames;
-    bool touches;
 };
 
 // The time a frame's drawing began, from the seconds on the monotonic clock

@@ -125,7 +125,8 @@ Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const Screen
     // takes long to encode it (random pixels do not compress): a small probe
     // first tells how many bytes a pixel of this page takes.
     double pixels = pixelWidth * pixelHeight * scale * scale;
-    if (request.withinAgentLimits && pixels > pixelsThatAlwaysFit) {
+    bool probed = request.withinAgentLimits && pixels > pixelsThatAlwaysFit;
+    if (probed) {
         double probeScale = scale * std::sqrt(probePixels / pixels);
         std::string probe = capturedImage(transport, session, scaledTo(probeScale), deadline);
         double predicted = double(probe.size()) * (scale * scale) / (probeScale * probeScale);
@@ -152,7 +153,37 @@ Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const Screen
         throw BrowserError("the browser gave an image of page " + page.pageId + " that is not a " + capture.format);
     screenshot.width = size->width;
     screenshot.height = size->height;
-    if (inView && !screenshot.scaled && browser.frames.captured(page.pageId, {size->width, size->height}))
+    bool plainView = inView && !screenshot.scaled && !capture.clip && !probed;
+    if (plainView && browser.frames.captured(page.pageId, {size->width, size->height}))
         cdp::postStartScreencast(transport, session, agentImageSideLimit);
+    // A capture of a clip or of the whole page moves and resizes the view
+    // for a moment: the frames drawn meanwhile do not show the page as it is.
+    if (!plainView)
+        browser.frames.touched();
     return screenshot;
+}
+
+PagesMayChange::PagesMayChange(Browser& browser, bool changes)
+    : browser(browser)
+    , changes(changes)
+{
+    if (!changes)
+        return;
+    for (const std::string& pageId : browser.frames.stopAll()) {
+        std::optional<PageRecord> page = browser.pages.find(pageId);
+        cdp::Transport* transport = browser.transport.load();
+        if (!page || page->sessionId.empty() || !transport)
+            continue;
+        try {
+            cdp::postStopScreencast(*transport, page->sessionId);
+        } catch (const cdp::Error&) {
+            // The browser has gone, and the stream with it.
+        }
+    }
+}
+
+PagesMayChange::~PagesMayChange()
+{
+    if (changes)
+        browser.frames.touched();
 }

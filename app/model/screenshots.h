@@ -38,3 +38,16 @@ struct ImageSize {
 
 // The size that a PNG or JPEG file's header gives, or nothing for other bytes.
 std::optional<ImageSize> imageSize(const std::string& bytes);
+
+// Lives as long as a request that may change what pages show: the pages'
+// streams of frames stop while it runs, and when it goes the frames drawn
+// before it are out of date (model/frames.h). A request that only reads
+// leaves changes false.
+struct PagesMayChange {
+    PagesMayChange(Browser& browser, bool changes);
+    PagesMayChange(const PagesMayChange&) = delete;
+    PagesMayChange& operator=(const PagesMayChange&) = delete;
+    ~PagesMayChange();
+    Browser& browser;
+    bool changes;
+};

@@ -1,5 +1,6 @@
 #include "app/tools/agent.h"
 
+#include "app/model/screenshots.h"
 #include "app/tools/answers.h"
 #include "app/tools/registry.h"
 #include "catalog/argumentaliases.h"
@@ -88,7 +89,7 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     call.budgets.load = std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count());
     call.budgets.script = std::min(app.budgets.script, call.budgets.load);
     std::optional<std::string> pageId = stringArgument(arguments, "pageId");
-    PagesTouched touched {browser.frames, std::ranges::find(readingTools, row->name) == std::end(readingTools)};
+    PagesMayChange mayChange {browser, std::ranges::find(readingTools, row->name) == std::end(readingTools)};
     try {
         if (row->pageUse == PageUse::inPage) {
             PageRecord page = pageOrFocused(browser, pageId);

@@ -4,6 +4,7 @@
 #include "app/tools/verbs.h"
 
 #include "app/cdp/page.h"
+#include "app/model/screenshots.h"
 #include "app/tools/agent.h"
 #include "app/tools/answers.h"
 #include "app/tools/verbhandlers.h"
@@ -76,7 +77,7 @@ std::string answerRequest(AppContext& app, const RequestLine& request)
             return errorAnswer("Corvane window not ready");
         }
         // The verbs that only read leave the pages as their last frames show them.
-        PagesTouched touched {app.browser.frames, entry.verb != "screenshot" && entry.verb != "tabs" && entry.verb != "get"};
+        PagesMayChange mayChange {app.browser, entry.verb != "screenshot" && entry.verb != "tabs" && entry.verb != "get"};
         try {
             return answerWithoutDialogs(app, entry, request.argument);
         } catch (const std::exception& error) {

@@ -159,10 +159,12 @@ TEST(Screenshots, AskAgainWhenACaptureTakesLong)
     EXPECT_EQ(page.captures.size(), 3u);
 }
 
-// After a capture the page's frames stream in, and the last one is the
-// screenshot until a request that may have changed the page ends; a frame
-// drawn after that serves again, one of another size does not, and a page
-// drawn over and over is no longer streamed.
+// After a capture the page's frames stream in, and while the browser draws
+// the page its last frame is the screenshot, until a request that may change
+// the page stops the stream; after the next capture a frame drawn well after
+// that request serves again, one drawn just after it, of another size, or
+// while the page is not drawn does not, and a page drawn over and over is no
+// longer streamed.
 TEST(Screenshots, ServeThePagesLastFrameWhileNothingMayHaveChangedIt)
 {
     FakeBrowser fake;
@@ -176,32 +178,45 @@ TEST(Screenshots, ServeThePagesLastFrameWhileNothingMayHaveChangedIt)
         fake.emit("Page.screencastFrame", {{"data", data}, {"sessionId", ++frameNumber}, {"metadata", {{"monotonicTimestamp", drawnAt}}}}, session);
         return data;
     };
+    auto drawn = [&](bool visible) { fake.emit("Page.screencastVisibilityChanged", {{"visible", visible}}, session); };
     auto screenshot = [&] { return fake.call("take_screenshot").value("data", ""); };
+    std::string captured = pngData(1280, 713, page.bytesPerPixel);
 
-    EXPECT_EQ(screenshot(), pngData(1280, 713, page.bytesPerPixel));
+    EXPECT_EQ(screenshot(), captured);
     ASSERT_EQ(fake.sentWith("Page.startScreencast").size(), 1u);
-    std::string drawn = frame(1280, 0);
-    EXPECT_EQ(screenshot(), drawn);
+    frame(1280, 0);
+    EXPECT_EQ(screenshot(), captured) << "the browser has not said that it draws the page";
+    drawn(true);
+    std::string first = frame(1280, 0);
+    EXPECT_EQ(screenshot(), first);
     fake.call("take_snapshot"); // reads only
-    EXPECT_EQ(screenshot(), drawn);
-    EXPECT_EQ(page.captures.size(), 1u);
-    EXPECT_EQ(fake.sentWith("Page.screencastFrameAck").back().params, (JSON {{"sessionId", 1}}));
+    EXPECT_EQ(screenshot(), first);
+    EXPECT_EQ(page.captures.size(), 2u);
+    EXPECT_EQ(fake.sentWith("Page.screencastFrameAck").back().params, (JSON {{"sessionId", 2}}));
 
     fake.call("navigate_page", {{"url", "https://example.com/"}});
-    EXPECT_NE(screenshot(), drawn);
-    EXPECT_EQ(page.captures.size(), 2u);
+    EXPECT_EQ(fake.sentWith("Page.stopScreencast").size(), 1u) << "no stream while a request may change the page";
+    EXPECT_EQ(screenshot(), captured);
+    EXPECT_EQ(fake.sentWith("Page.startScreencast").size(), 2u);
+    drawn(true);
+    frame(1280, 0.05); // may show the page from before the request
+    EXPECT_EQ(screenshot(), captured);
     std::string later = frame(1280, 0.2);
     EXPECT_EQ(screenshot(), later);
     frame(640, 0.3);
-    screenshot();
-    EXPECT_EQ(page.captures.size(), 3u);
+    EXPECT_EQ(screenshot(), captured);
+    frame(1280, 0.3);
+    drawn(false);
+    EXPECT_EQ(screenshot(), captured);
+    drawn(true);
+    EXPECT_EQ(screenshot(), captured) << "a frame from before the page was drawn again";
+    EXPECT_EQ(page.captures.size(), 7u);
 
     for (int busy = 0; busy < 8; ++busy)
         frame(1280, 0.4);
-    EXPECT_FALSE(fake.sentWith("Page.stopScreencast").empty());
-    screenshot();
-    EXPECT_EQ(page.captures.size(), 4u);
-    EXPECT_EQ(fake.sentWith("Page.startScreencast").size(), 1u); // not for a while
+    EXPECT_GT(fake.sentWith("Page.stopScreencast").size(), 1u);
+    EXPECT_EQ(screenshot(), captured);
+    EXPECT_EQ(fake.sentWith("Page.startScreencast").size(), 2u); // not for a while
 }
 
 TEST(Screenshots, ReadTheImageSizeFromPNGAndJPEGHeaders)

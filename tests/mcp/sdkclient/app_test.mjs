@@ -309,8 +309,8 @@ function topLeftColour(bytes) {
 async function screenshotsFollowChanges(client, web) {
   const { page } = await call(client, "new_page", { url: web.address("first-page.html"), background: true });
   const pageId = page.pageId;
-  const colourShown = async () => {
-    const result = await client.callTool({ name: "take_screenshot", arguments: { pageId } });
+  const colourShown = async (fullPage = false) => {
+    const result = await client.callTool({ name: "take_screenshot", arguments: { pageId, fullPage } });
     const image = result.content.find((item) => item.type === "image");
     assert.ok(image, `no image in ${JSON.stringify(result).slice(0, 300)}`);
     return topLeftColour(Buffer.from(image.data, "base64"));
@@ -322,6 +322,9 @@ async function screenshotsFollowChanges(client, web) {
       assert.equal(await colourShown(), colour, `screenshot ${shot + 1} after the page turned ${colour}`);
       await call(client, "take_snapshot", { pageId });
     }
+    // A whole-page capture resizes the view for a moment.
+    assert.equal(await colourShown(true), colour, `the whole page after it turned ${colour}`);
+    assert.equal(await colourShown(), colour, `the view after a whole-page screenshot, ${colour}`);
   }
   await call(client, "close_page", { pageId });
 }
