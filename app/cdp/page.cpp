@@ -45,6 +45,25 @@ void bringToFront(Transport& transport, const std::string& sessionId)
     transport.call({"Page.bringToFront", JSON::object(), sessionId}, after(commandSeconds));
 }
 
+namespace {
+
+void collectFrameIds(const JSON& tree, std::vector<std::string>& ids)
+{
+    ids.push_back(tree.value("frame", JSON::object()).value("id", std::string()));
+    for (const JSON& child : tree.value("childFrames", JSON::array()))
+        collectFrameIds(child, ids);
+}
+
+} // namespace
+
+std::vector<std::string> frameIds(Transport& transport, const std::string& sessionId)
+{
+    JSON result = transport.call({"Page.getFrameTree", JSON::object(), sessionId}, after(commandSeconds));
+    std::vector<std::string> ids;
+    collectFrameIds(result.value("frameTree", JSON::object()), ids);
+    return ids;
+}
+
 void handleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept, const std::optional<std::string>& promptText)
 {
     JSON params = {{"accept", accept}};

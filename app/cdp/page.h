@@ -39,6 +39,9 @@ void navigateToHistoryEntry(Transport& transport, const std::string& sessionId, 
 
 void bringToFront(Transport& transport, const std::string& sessionId);
 
+// The IDs of the page's frames, its main frame's (the target ID) first.
+std::vector<std::string> frameIds(Transport& transport, const std::string& sessionId);
+
 void handleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept, const std::optional<std::string>& promptText);
 // The same without waiting, for the event handler.
 void postHandleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept);

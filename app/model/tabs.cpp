@@ -96,6 +96,20 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
     }, std::max(goneBy, cdp::after(1)));
 }
 
+ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageIds)
+{
+    ClosedPages result;
+    for (const std::string& pageId : pageIds) {
+        if (!browser.pages.find(pageId))
+            result.closed.push_back(pageId);
+        else if (std::optional<Dialog> dialog = browser.dialogs.openIn(pageId); dialog && !result.held)
+            result.held.emplace(pageId, *dialog);
+        else if (!dialog)
+            result.stayed.push_back(pageId);
+    }
+    return result;
+}
+
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)
 {
     PageRecord page = pageById(browser, pageId);

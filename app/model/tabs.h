@@ -6,7 +6,10 @@
 #include "app/model/browser.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct NewPage {
     std::string windowId;    // the window it goes into (at the end)
@@ -28,6 +31,16 @@ PageRecord openPage(Browser& browser, const NewPage& request);
 // first in the same window. Returns once the page has gone, or has opened a
 // dialog (beforeunload) that holds its closing up.
 void closePage(Browser& browser, const std::string& pageId, const std::string& replacementAddress);
+
+// What became of pages asked to close: those gone, in the order given; the
+// first that a dialog holds open (it asks whether to leave), with that
+// dialog; and those still open without one.
+struct ClosedPages {
+    std::vector<std::string> closed;
+    std::optional<std::pair<std::string, Dialog>> held;
+    std::vector<std::string> stayed;
+};
+ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageIds);
 
 // Makes the page its window's active page, shown, with the focus on its
 // window; with bringForward also raises the window and the page on screen.

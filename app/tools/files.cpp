@@ -2,6 +2,7 @@
 
 #include "app/applog.h"
 #include "app/cdp/dom.h"
+#include "app/cdp/page.h"
 #include "app/tools/acting.h"
 #include "app/tools/answers.h"
 
@@ -65,20 +66,13 @@ ElementState foundElement(Browser& browser, const PageRecord& page, const Elemen
     }
 }
 
-void collectFrames(const JSON& tree, std::set<std::string>& frames)
-{
-    frames.insert(tree.value("frame", JSON::object()).value("id", std::string()));
-    for (const JSON& child : tree.value("childFrames", JSON::array()))
-        collectFrames(child, frames);
-}
-
 // The IDs of the page's frames: its main frame's is the page's target ID.
 std::set<std::string> framesOf(Browser& browser, const PageRecord& page)
 {
     std::set<std::string> frames {page.targetId};
     try {
-        JSON result = transportOf(browser).call({"Page.getFrameTree", JSON::object(), sessionOf(browser, page.pageId)}, cdp::after(cdp::commandSeconds));
-        collectFrames(result.value("frameTree", JSON::object()), frames);
+        for (std::string& frameId : cdp::frameIds(transportOf(browser), sessionOf(browser, page.pageId)))
+            frames.insert(std::move(frameId));
     } catch (const cdp::Error& error) {
         logMessage(std::string("the frames of the page are not known: ") + error.what());
     }

@@ -191,31 +191,25 @@ JSON answerCloseTabGroup(AppContext& app, const JSON& arguments)
     Browser& browser = app.browser;
     GroupRecord group = groupById(browser, *stringArgument(arguments, "groupId"));
     requireGroupWindow(browser, group, arguments);
-    JSON closedPageIds = JSON::array();
-    std::vector<std::string> stayed;
-    std::optional<std::pair<std::string, Dialog>> held; // the first page a dialog holds
+    std::vector<std::string> closing;
     JSON members = groupJSON(browser, group)["pageIds"];
     for (const JSON& pageId : members) {
         std::string id = pageId.get<std::string>();
         if (!browser.pages.find(id))
             continue;
         closePage(browser, id, browser.startAddress);
-        if (!browser.pages.find(id))
-            closedPageIds.push_back(id);
-        else if (std::optional<Dialog> dialog = browser.dialogs.openIn(id); dialog && !held)
-            held.emplace(id, *dialog);
-        else if (!dialog)
-            stayed.push_back(id);
+        closing.push_back(id);
     }
-    if (!stayed.empty()) {
-        return {{"error", "the browser did not close page " + stayed.front() + " of tab group " + group.groupId + " in time; list_tab_groups shows what is left"},
-            {"closedPageIds", closedPageIds}};
+    ClosedPages outcome = closedPages(browser, closing);
+    if (!outcome.stayed.empty()) {
+        return {{"error", "the browser did not close page " + outcome.stayed.front() + " of tab group " + group.groupId + " in time; list_tab_groups shows what is left"},
+            {"closedPageIds", outcome.closed}};
     }
-    JSON answer = {{"ok", true}, {"groupId", group.groupId}, {"closedPageIds", closedPageIds}};
+    JSON answer = {{"ok", true}, {"groupId", group.groupId}, {"closedPageIds", outcome.closed}};
     // A page asks whether to leave: it and its group stay until the dialog is accepted.
-    if (held) {
-        answer["pageId"] = held->first;
-        answer["dialog"] = dialogJSON(held->second);
+    if (outcome.held) {
+        answer["pageId"] = outcome.held->first;
+        answer["dialog"] = dialogJSON(outcome.held->second);
         return answer;
     }
     browser.groups.remove(group.groupId);

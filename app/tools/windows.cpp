@@ -177,25 +177,18 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
             return !browser.pages.find(pageId) || browser.dialogs.openIn(pageId);
         });
     }, cdp::after(closeSeconds));
-    JSON closedPageIds = JSON::array();
-    std::optional<std::pair<std::string, Dialog>> held; // the first page a dialog holds
-    for (const std::string& pageId : closing) {
-        if (!browser.pages.find(pageId))
-            closedPageIds.push_back(pageId);
-        else if (std::optional<Dialog> dialog = browser.dialogs.openIn(pageId); dialog && !held)
-            held.emplace(pageId, *dialog);
-    }
     if (!settled)
         throw BrowserError("the browser did not close every page of window " + window.windowId + " in time; list_windows shows what is left");
-    JSON answer = {{"ok", true}, {"windowId", window.windowId}, {"closedPageIds", closedPageIds}};
-    if (held) {
+    ClosedPages outcome = closedPages(browser, closing);
+    JSON answer = {{"ok", true}, {"windowId", window.windowId}, {"closedPageIds", outcome.closed}};
+    if (outcome.held) {
         // The window stays with the page that asks, so the window made to
         // replace it is not needed.
         std::optional<WindowRecord> stays = browser.windows.find(window.windowId);
         if (replacement && stays && isShownWindow(browser, *stays))
             closePage(browser, replacement->pageId, browser.startAddress);
-        answer["pageId"] = held->first;
-        answer["dialog"] = dialogJSON(held->second);
+        answer["pageId"] = outcome.held->first;
+        answer["dialog"] = dialogJSON(outcome.held->second);
         return answer;
     }
     // A window goes with its last page; one that had none goes here.
