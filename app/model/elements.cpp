@@ -27,7 +27,7 @@ double number(const JSON& object, const char* name)
     return member != object.end() && member->is_number() ? member->get<double>() : 0;
 }
 
-std::string newObjectGroup()
+std::string newElementObjectGroup()
 {
     static std::atomic<unsigned long> counter {0};
     return "corvane-element-" + std::to_string(++counter);
@@ -83,7 +83,7 @@ HeldElement holdElement(Browser& browser, const PageRecord& page, const ElementT
     }
     cdp::Transport& transport = transportOf(browser);
     std::string sessionId = sessionOf(browser, page.pageId);
-    std::string group = newObjectGroup();
+    std::string group = newElementObjectGroup();
     auto keeper = std::shared_ptr<void>(nullptr, [&transport, sessionId, group](void*) {
         try {
             cdp::releaseObjectGroup(transport, sessionId, group);

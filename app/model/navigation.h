@@ -30,6 +30,8 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
 // until the page has left for that entry (not for its load); false when there
 // is no such entry.
 bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::Deadline deadline);
+// How long a step through the history may take before the tools give up.
+constexpr double historyMoveSeconds = 5;
 
 void reload(Browser& browser, const PageRecord& page);
 // Stops loading and waits a moment for the browser to say so.

@@ -146,7 +146,7 @@ std::string checkedTitle(const std::string& title)
     return trimmed;
 }
 
-std::string checkedURL(const std::string& url)
+std::string checkedBookmarkURL(const std::string& url)
 {
     std::string trimmed = platform::trimmingWhitespace(url);
     if (trimmed.empty())
@@ -272,7 +272,7 @@ JSON createBookmark(Store& store, const JSON& arguments)
         std::string title = checkedTitle(requiredText(arguments, "title"));
         std::optional<std::string> url = optionalText(arguments, "url");
         if (url)
-            url = checkedURL(*url);
+            url = checkedBookmarkURL(*url);
         std::string folder = optionalText(arguments, "folder").value_or("");
         WriteTransaction transaction(store.connection);
         if (!url) {
@@ -314,7 +314,7 @@ JSON updateBookmark(Store& store, const JSON& arguments)
         }
         if (url) {
             Statement update(store.connection, "UPDATE bookmarks SET url = ?1 WHERE id = ?2");
-            update.bind(1, checkedURL(*url)).bind(2, row.id).run();
+            update.bind(1, checkedBookmarkURL(*url)).bind(2, row.id).run();
         }
         if (folder)
             moveRow(store.connection, row, *folder);

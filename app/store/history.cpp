@@ -62,7 +62,7 @@ JSON entryJSON(const Statement& query, int firstColumn)
         { "lastVisited", isoTime(query.integer(firstColumn + 3)) }, { "visitCount", query.integer(firstColumn + 2) } };
 }
 
-std::string checkedURL(const std::string& url)
+std::string checkedVisitURL(const std::string& url)
 {
     if (url.empty())
         throw StoreToolError("the url is empty: give the address whose visits to delete");
@@ -158,7 +158,7 @@ JSON searchHistory(Store& store, const JSON& arguments, StoreTime now)
 JSON deleteHistoryURL(Store& store, const JSON& arguments)
 {
     return answerStoreCall(store, [&] {
-        std::string url = checkedURL(requiredText(arguments, "url"));
+        std::string url = checkedVisitURL(requiredText(arguments, "url"));
         WriteTransaction transaction(store.connection);
         Statement remove(store.connection, "DELETE FROM pages WHERE url = ?1 RETURNING id, visitCount");
         remove.bind(1, url);

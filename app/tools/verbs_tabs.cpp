@@ -15,7 +15,6 @@ using platform::JSON;
 
 namespace {
 
-constexpr double historyMoveSeconds = 5;
 constexpr double longestWaitSeconds = 7 * 24 * 3600;
 
 // The tabs as the person sees them: the shown pages of the focused window.

@@ -138,8 +138,9 @@ TEST_F(BrowserApp, WaitGivesUpOnAPageThatNeverFinishesLoadingWithoutHoldingUpOth
 {
     LocalWebServer server;
     ASSERT_EQ(answer({"open", server.address("/never-loading")}), json({{"ok", true}}));
-    // The wait's line is in the pipe before the js command's, so the app has it first.
-    std::string waiting = app->send("wait 10");
+    // The wait's line is in the pipe before the js command's, so the app has it
+    // first; three seconds leave the js command ample time to be answered first.
+    std::string waiting = app->send("wait 3");
     // Another command is answered while the wait goes on; the page itself is there.
     EXPECT_EQ(jsResult("location.href"), server.address("/never-loading"));
     EXPECT_FALSE(fs::exists(app->supportDirectory / "responses" / waiting));

@@ -2,6 +2,7 @@
 // its launcher, once, and waits for the pipe; a launcher that cannot even be
 // started is reported at once.
 #include "tests/support/fakeapp.h"
+#include "tests/support/builttools.h"
 #include "tests/support/toolrun.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string quickTool = QUICK_TOOL_PATH;
 const std::string launchingNotice = "Corvane not running - launching it...\n";
 const std::string unavailableError = "Error: Could not reach the browser. Open Corvane manually and accept the EULA if prompted.\n";
 

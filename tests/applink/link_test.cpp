@@ -2,6 +2,7 @@
 // counts, when the tool gives up, what it leaves behind, long lines from
 // several processes at once, and the writers' lock.
 #include "tests/support/fakeapp.h"
+#include "tests/support/builttools.h"
 #include "tests/support/toolrun.h"
 #include "tests/support/watchdog.h"
 
@@ -20,8 +21,6 @@
 
 namespace {
 
-const std::string tool = CORVCTL_PATH;
-const std::string quickTool = QUICK_TOOL_PATH;
 const std::string timeoutError = "Error: Timed out waiting for the browser response.\n";
 
 struct LinkTest : testing::Test {

@@ -20,7 +20,7 @@ const AgentToolCatalog& canonical()
     return AgentToolCatalog::canonical();
 }
 
-AgentToolDescriptor tool(std::string_view name)
+AgentToolDescriptor canonicalTool(std::string_view name)
 {
     return canonical().descriptor(name).value();
 }
@@ -32,7 +32,7 @@ const Schema::Object& inputObject(const AgentToolDescriptor& descriptor)
 
 Schema inputProperty(std::string_view toolName, const std::string& property)
 {
-    return inputObject(tool(toolName)).properties.at(property);
+    return inputObject(canonicalTool(toolName)).properties.at(property);
 }
 
 std::vector<std::string> names(const std::vector<AgentToolDescriptor>& descriptors)
@@ -191,7 +191,7 @@ TEST(CanonicalCatalog, CapabilitiesAndRoutesOfChosenRows)
         { "search_research", { memoryRead }, AgentToolRoute::internalTool },
     };
     for (const Case& c : cases) {
-        AgentToolDescriptor descriptor = tool(c.name);
+        AgentToolDescriptor descriptor = canonicalTool(c.name);
         EXPECT_EQ(descriptor.requiredCapabilities, c.capabilities) << c.name;
         EXPECT_EQ(descriptor.route, c.route) << c.name;
     }
@@ -214,17 +214,17 @@ TEST(CanonicalCatalog, SharedSchemasKeepTheirDescriptionsWhereRequired)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(inputProperty(c.tool, c.property), c.shared) << c.tool;
-        EXPECT_TRUE(inputObject(tool(c.tool)).required.contains(c.property)) << c.tool;
+        EXPECT_TRUE(inputObject(canonicalTool(c.tool)).required.contains(c.property)) << c.tool;
     }
     EXPECT_EQ(inputProperty("search_history", "limit"), inputProperty("get_recent_history", "limit"));
-    EXPECT_EQ(tool("click").outputSchema, tool("forget_agent_memory").outputSchema);
+    EXPECT_EQ(canonicalTool("click").outputSchema, canonicalTool("forget_agent_memory").outputSchema);
 }
 
 TEST(CanonicalCatalog, KeepsNonASCIIPunctuationAsUTF8)
 {
     const std::string emDash = "\xE2\x80\x94";
     const std::string enDash = "\xE2\x80\x93";
-    std::string description = tool("search_research").description;
+    std::string description = canonicalTool("search_research").description;
     EXPECT_NE(description.find("ledger " + emDash + " captured"), std::string::npos);
     EXPECT_NE(description.find("workspace " + emDash + " and"), std::string::npos);
     EXPECT_EQ(*std::get<Schema::Integer>(inputProperty("search_research", "limit").node).description,
@@ -314,7 +314,7 @@ TEST(CanonicalCatalog, ArgumentBoundsThroughInputSchemas)
     };
     for (const Case& c : cases) {
         JSONValue arguments = nlohmann::json::parse(c.arguments).get<JSONValue>();
-        EXPECT_EQ(validationErrors(tool(c.tool).inputSchema, arguments), c.messages) << c.tool << " " << c.arguments;
+        EXPECT_EQ(validationErrors(canonicalTool(c.tool).inputSchema, arguments), c.messages) << c.tool << " " << c.arguments;
     }
 }
 

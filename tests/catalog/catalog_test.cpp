@@ -12,7 +12,7 @@ using Schema = AgentJSONSchema;
 using Error = AgentToolCatalog::ValidationError;
 
 // A descriptor that breaks no rule; `change` spoils it for one case.
-AgentToolDescriptor tool(std::string name, const std::function<void(AgentToolDescriptor&)>& change = {})
+AgentToolDescriptor descriptorTool(std::string name, const std::function<void(AgentToolDescriptor&)>& change = {})
 {
     AgentToolDescriptor descriptor(std::move(name), 1, "Does one thing.", Schema::object(), Schema::object(),
         { AgentCapability::pageRead }, AgentToolRisk::observe, AgentToolOrigin::browser,
@@ -80,46 +80,46 @@ TEST(CatalogValidation, ReportsTheFirstBrokenRule)
     };
     const Case cases[] = {
         { "empty", AgentToolCatalog({}), std::nullopt },
-        { "valid with alias", AgentToolCatalog({ tool("a") }, { alias("b", "a") }), std::nullopt },
+        { "valid with alias", AgentToolCatalog({ descriptorTool("a") }, { alias("b", "a") }), std::nullopt },
         { "deprecated alias of a deprecated tool",
-            AgentToolCatalog({ tool("a", [](auto& d) { d.deprecation = AgentToolDeprecation(1, std::nullopt, "Gone."); }) },
+            AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.deprecation = AgentToolDeprecation(1, std::nullopt, "Gone."); }) },
                 { AgentToolAlias("b", "a", AgentToolDeprecation(1, "a", "Use a.")) }),
             std::nullopt },
         { "duplicate before any other check of the second",
-            AgentToolCatalog({ tool("a"), tool("a", [](auto& d) { d.description = ""; }) }),
+            AgentToolCatalog({ descriptorTool("a"), descriptorTool("a", [](auto& d) { d.description = ""; }) }),
             Error::duplicateName("a") },
         { "duplicate by canonical equivalence",
-            AgentToolCatalog({ tool("caf\xC3\xA9"), tool("cafe\xCC\x81") }), Error::duplicateName("caf\xC3\xA9") },
+            AgentToolCatalog({ descriptorTool("caf\xC3\xA9"), descriptorTool("cafe\xCC\x81") }), Error::duplicateName("caf\xC3\xA9") },
         { "first descriptor's fault first",
-            AgentToolCatalog({ tool("a", [](auto& d) { d.version = 0; }), tool("b c") }), Error::invalidVersion("a") },
-        { "name before version", AgentToolCatalog({ tool("a.b", [](auto& d) { d.version = 0; }) }), Error::invalidName("a.b") },
-        { "empty name", AgentToolCatalog({ tool("") }), Error::invalidName("") },
-        { "version 0", AgentToolCatalog({ tool("a", [](auto& d) { d.version = 0; }) }), Error::invalidVersion("a") },
-        { "negative version", AgentToolCatalog({ tool("a", [](auto& d) { d.version = -3; }) }), Error::invalidVersion("a") },
-        { "empty description", AgentToolCatalog({ tool("a", [](auto& d) { d.description = ""; }) }), Error::missingDescription("a") },
-        { "spaces and a newline", AgentToolCatalog({ tool("a", [](auto& d) { d.description = "   \n"; }) }), Error::missingDescription("a") },
+            AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.version = 0; }), descriptorTool("b c") }), Error::invalidVersion("a") },
+        { "name before version", AgentToolCatalog({ descriptorTool("a.b", [](auto& d) { d.version = 0; }) }), Error::invalidName("a.b") },
+        { "empty name", AgentToolCatalog({ descriptorTool("") }), Error::invalidName("") },
+        { "version 0", AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.version = 0; }) }), Error::invalidVersion("a") },
+        { "negative version", AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.version = -3; }) }), Error::invalidVersion("a") },
+        { "empty description", AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.description = ""; }) }), Error::missingDescription("a") },
+        { "spaces and a newline", AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.description = "   \n"; }) }), Error::missingDescription("a") },
         { "no-break, em space, line separator",
-            AgentToolCatalog({ tool("a", [](auto& d) { d.description = "\xC2\xA0\xE2\x80\x83\xE2\x80\xA8"; }) }), Error::missingDescription("a") },
-        { "padded text is a description", AgentToolCatalog({ tool("a", [](auto& d) { d.description = "\n Reads. \t"; }) }), std::nullopt },
+            AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.description = "\xC2\xA0\xE2\x80\x83\xE2\x80\xA8"; }) }), Error::missingDescription("a") },
+        { "padded text is a description", AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.description = "\n Reads. \t"; }) }), std::nullopt },
         { "capabilities before visibility",
-            AgentToolCatalog({ tool("a", [](auto& d) { d.requiredCapabilities = {}; d.visibility = {}; }) }), Error::missingCapabilities("a") },
-        { "no visibility", AgentToolCatalog({ tool("a", [](auto& d) { d.visibility = {}; }) }), Error::missingVisibility("a") },
+            AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.requiredCapabilities = {}; d.visibility = {}; }) }), Error::missingCapabilities("a") },
+        { "no visibility", AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.visibility = {}; }) }), Error::missingVisibility("a") },
         { "unsupported output schema",
-            AgentToolCatalog({ tool("a", [](auto& d) { d.outputSchema = Schema::object({ { "x", Schema::unsupported("oneOf") } }); }) }),
+            AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.outputSchema = Schema::object({ { "x", Schema::unsupported("oneOf") } }); }) }),
             Error::unsupportedSchema("a", "oneOf") },
         { "unsupported deep in the input schema",
-            AgentToolCatalog({ tool("a", [](auto& d) {
+            AgentToolCatalog({ descriptorTool("a", [](auto& d) {
                 d.inputSchema = Schema::object({ { "rows", Schema::array(Schema::object({ { "cell", Schema::unsupported("anyOf") } })) } });
             }) }),
             Error::unsupportedSchema("a", "anyOf") },
         { "descriptors before aliases",
-            AgentToolCatalog({ tool("a", [](auto& d) { d.visibility = {}; }) }, { alias("b", "missing") }), Error::missingVisibility("a") },
+            AgentToolCatalog({ descriptorTool("a", [](auto& d) { d.visibility = {}; }) }, { alias("b", "missing") }), Error::missingVisibility("a") },
         { "alias without descriptors", AgentToolCatalog({}, { alias("b", "a") }), Error::unresolvedAlias("b") },
         { "unresolved names the alias, even one named like a tool",
-            AgentToolCatalog({ tool("a") }, { alias("a", "missing") }), Error::unresolvedAlias("a") },
-        { "alias named like a tool", AgentToolCatalog({ tool("a"), tool("b") }, { alias("b", "a") }), Error::duplicateAlias("b") },
-        { "alias repeated", AgentToolCatalog({ tool("a") }, { alias("b", "a"), alias("c", "a"), alias("b", "a") }), Error::duplicateAlias("b") },
-        { "alias names are not held to the name rule", AgentToolCatalog({ tool("a") }, { alias("old name/1", "a") }), std::nullopt },
+            AgentToolCatalog({ descriptorTool("a") }, { alias("a", "missing") }), Error::unresolvedAlias("a") },
+        { "alias named like a tool", AgentToolCatalog({ descriptorTool("a"), descriptorTool("b") }, { alias("b", "a") }), Error::duplicateAlias("b") },
+        { "alias repeated", AgentToolCatalog({ descriptorTool("a") }, { alias("b", "a"), alias("c", "a"), alias("b", "a") }), Error::duplicateAlias("b") },
+        { "alias names are not held to the name rule", AgentToolCatalog({ descriptorTool("a") }, { alias("old name/1", "a") }), std::nullopt },
     };
     for (const Case& c : cases) {
         std::optional<Error> error = validationError(c.catalog);
@@ -139,7 +139,7 @@ TEST(CatalogValidation, ErrorsCompareByCaseAndPayload)
 TEST(CatalogLookup, FindsByExactNameThenByAliasInOneStep)
 {
     AgentToolCatalog catalog(
-        { tool("get_dom"), tool("wait_for"), tool("shared"), tool("caf\xC3\xA9") },
+        { descriptorTool("get_dom"), descriptorTool("wait_for"), descriptorTool("shared"), descriptorTool("caf\xC3\xA9") },
         {
             AgentToolAlias("shared", "wait_for"), // loses to the descriptor of that name
             AgentToolAlias("wait_for_page", "wait_for"),
@@ -173,9 +173,9 @@ TEST(CatalogLookup, FiltersByProfileInCatalogOrder)
 {
     using enum AgentToolVisibility;
     AgentToolCatalog catalog({
-        tool("c", [](auto& d) { d.visibility = { builtInAgent, browserOSMCP }; }),
-        tool("a", [](auto& d) { d.visibility = { builtInAgent }; }),
-        tool("b"),
+        descriptorTool("c", [](auto& d) { d.visibility = { builtInAgent, browserOSMCP }; }),
+        descriptorTool("a", [](auto& d) { d.visibility = { builtInAgent }; }),
+        descriptorTool("b"),
     });
     auto names = [&](AgentToolVisibility profile) {
         std::vector<std::string> result;

@@ -15,7 +15,7 @@ using Schema = AgentJSONSchema;
 using Error = AgentToolCatalog::ValidationError;
 using enum AgentToolVisibility;
 
-AgentToolDescriptor tool(std::string name, std::set<AgentToolVisibility> visibility = { browserOSMCP })
+AgentToolDescriptor exportedTool(std::string name, std::set<AgentToolVisibility> visibility = { browserOSMCP })
 {
     return AgentToolDescriptor(std::move(name), 1, "Does one thing.", Schema::object({ { "url", Schema::string("Page URL.") } }, { "url" }),
         Schema::object(), { AgentCapability::pageRead }, AgentToolRisk::observe, AgentToolOrigin::browser,
@@ -96,9 +96,9 @@ TEST(CatalogExports, FunctionToolsCarryTheInputSchemaAsParameters)
 
 TEST(CatalogExports, ListOnlyTheProfilesToolsAndNeverAliases)
 {
-    AgentToolDescriptor retired = tool("retired");
+    AgentToolDescriptor retired = exportedTool("retired");
     retired.deprecation = AgentToolDeprecation(1, "b", "Use b.");
-    AgentToolCatalog catalog({ tool("agent_only", { builtInAgent }), retired, tool("b", { browserOSMCP, builtInAgent }) },
+    AgentToolCatalog catalog({ exportedTool("agent_only", { builtInAgent }), retired, exportedTool("b", { browserOSMCP, builtInAgent }) },
         { AgentToolAlias("old_b", "b") });
 
     std::vector<nlohmann::json> mcp = mcpTools(catalog, browserOSMCP);
@@ -116,7 +116,7 @@ TEST(CatalogExports, ListOnlyTheProfilesToolsAndNeverAliases)
 
 TEST(CatalogExports, AnInvalidCatalogExportsNothing)
 {
-    AgentToolCatalog catalog({ tool("a"), tool("a") });
+    AgentToolCatalog catalog({ exportedTool("a"), exportedTool("a") });
     std::function<void()> exports[] = {
         [&] { mcpTools(catalog, browserOSMCP); },
         [&] { openAIFunctionTools(catalog, scheduler); },
@@ -150,15 +150,15 @@ TEST(CatalogSnapshot, IsPrettySortedPlainSlashedAndEndsWithOneLineFeed)
 TEST(CatalogSnapshot, SmallCatalogs)
 {
     EXPECT_EQ(mcpSnapshotData(AgentToolCatalog({})), "[]\n");
-    EXPECT_EQ(mcpSnapshotData(AgentToolCatalog({ tool("agent_only", { builtInAgent }) })), "[]\n");
+    EXPECT_EQ(mcpSnapshotData(AgentToolCatalog({ exportedTool("agent_only", { builtInAgent }) })), "[]\n");
 
     // Non-ASCII text is written as UTF-8, not as escapes.
-    AgentToolDescriptor dashed = tool("dashed");
+    AgentToolDescriptor dashed = exportedTool("dashed");
     dashed.description = "Reads \xE2\x80\x94 and/or writes.";
     EXPECT_NE(mcpSnapshotData(AgentToolCatalog({ dashed })).find("\"Reads \xE2\x80\x94 and/or writes.\""), std::string::npos);
 
     // JSON cannot hold a NaN bound; the writer would turn it into null.
-    AgentToolDescriptor unbounded = tool("unbounded");
+    AgentToolDescriptor unbounded = exportedTool("unbounded");
     unbounded.inputSchema = Schema::object({ { "delay", Schema::number("Seconds.", std::numeric_limits<double>::quiet_NaN()) } });
     EXPECT_THROW(mcpSnapshotData(AgentToolCatalog({ unbounded })), JSONEncodingError);
 }

@@ -8,7 +8,7 @@ namespace {
 
 using Schema = AgentJSONSchema;
 
-Schema decode(const std::string& text)
+Schema decodeSchema(const std::string& text)
 {
     return nlohmann::json::parse(text).get<Schema>();
 }
@@ -52,7 +52,7 @@ TEST(SchemaTaggedForm, EveryKindRoundTrips)
         SCOPED_TRACE(c.tagged);
         nlohmann::json encoded = c.schema;
         EXPECT_EQ(encoded, nlohmann::json::parse(c.tagged));
-        EXPECT_EQ(decode(c.tagged), c.schema);
+        EXPECT_EQ(decodeSchema(c.tagged), c.schema);
         EXPECT_EQ(encoded.get<Schema>(), c.schema);
     }
 }
@@ -73,7 +73,7 @@ TEST(SchemaTaggedForm, LenientReading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tagged);
-        EXPECT_EQ(decode(c.tagged), c.expected);
+        EXPECT_EQ(decodeSchema(c.tagged), c.expected);
     }
 }
 
@@ -111,7 +111,7 @@ TEST(SchemaTaggedForm, ReadingFailures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tagged);
         try {
-            decode(c.tagged);
+            decodeSchema(c.tagged);
             ADD_FAILURE() << "decoded";
         } catch (const JSONDecodingError& error) {
             EXPECT_EQ(error.kind, c.kind);

@@ -7,7 +7,7 @@ namespace {
 using Schema = AgentJSONSchema;
 using Messages = std::vector<std::string>;
 
-JSONValue decode(const std::string& text)
+JSONValue decodeValue(const std::string& text)
 {
     return nlohmann::json::parse(text).get<JSONValue>();
 }
@@ -62,14 +62,14 @@ TEST(SchemaValidation, Table)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(validationErrors(c.schema, decode(c.value)), c.messages);
+        EXPECT_EQ(validationErrors(c.schema, decodeValue(c.value)), c.messages);
     }
 }
 
 TEST(SchemaValidation, PathGivenByTheCaller)
 {
     Schema schema = Schema::object({ { "pages", Schema::array(Schema::string()) } }, { "id" });
-    EXPECT_EQ(validationErrors(schema, decode(R"({"pages":[1]})"), "args"),
+    EXPECT_EQ(validationErrors(schema, decodeValue(R"({"pages":[1]})"), "args"),
         (Messages { "args.id is required", "args.pages[0] has the wrong JSON type" }));
 }
 

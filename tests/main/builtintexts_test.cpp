@@ -1,5 +1,6 @@
 // The agent guide and the skill file: their stated shape, a few of their key
 // lines, and the `docs` command that prints the guide.
+#include "tests/support/builttools.h"
 #include "tests/support/toolrun.h"
 
 #include "main/builtintexts.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const std::string tool = CORVCTL_PATH;
 const std::string emDash = "\xe2\x80\x94";
 const std::string rightArrow = "\xe2\x86\x92";
 

@@ -1,5 +1,6 @@
 // Agent client setup end to end: the real tool, with recording stand-ins for
 // the codex and claude clients first on the search path.
+#include "tests/support/builttools.h"
 #include "tests/support/toolrun.h"
 
 #include "main/builtintexts.h"
@@ -15,7 +16,6 @@ namespace {
 
 using platform::JSON;
 
-const std::string tool = CORVCTL_PATH;
 const std::string realTool = std::filesystem::canonical(tool).string();
 
 std::string pretty(const JSON& value)

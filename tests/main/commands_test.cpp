@@ -1,6 +1,8 @@
 // The terminal commands end to end: the real tool against a fake app end,
 // checking the line each command sends, what it prints where, and its status.
 #include "tests/support/fakeapp.h"
+#include "tests/support/builttools.h"
+#include "tests/support/jsontext.h"
 #include "tests/support/toolrun.h"
 #include "tests/support/watchdog.h"
 
@@ -19,7 +21,6 @@
 
 namespace {
 
-const std::string tool = CORVCTL_PATH;
 const std::string usage = readFile(USAGE_TEXT_PATH);
 
 FakeAnswer okAnswer(const std::string&)
@@ -41,11 +42,6 @@ struct CommandsTest : testing::Test {
 std::string b64(const std::string& text)
 {
     return platform::base64Encode(text);
-}
-
-std::string nested(int depth)
-{
-    return std::string(depth, '[') + std::string(depth, ']');
 }
 
 } // namespace
@@ -250,7 +246,7 @@ TEST_F(CommandsTest, ScriptFailuresEndTheRun)
              {"<html>oops</html>", "Error: malformed response: <html>oops</html>\n"},
              {"[1,2]", "Error: malformed response: [1,2]\n"},
              {"\xff", "Error: malformed response: \n"},
-             {"{\"ok\":true,\"result\":" + nested(100000) + "}", "Error: malformed response: {\"ok\":true,\"result\":" + nested(100000) + "}\n"},
+             {"{\"ok\":true,\"result\":" + nestedArrays(100000) + "}", "Error: malformed response: {\"ok\":true,\"result\":" + nestedArrays(100000) + "}\n"},
          }) {
         answerWith([&](const std::string&) { return FakeAnswer {row.answer}; });
         ToolRun result = run({"click", "#nope"});
@@ -287,7 +283,7 @@ TEST_F(CommandsTest, ScreenshotWritesThePNGAndPrintsItsAbsolutePath)
 
 TEST_F(CommandsTest, SnapshotOfAnAnswerNestedTooDeepIsMalformed)
 {
-    std::string deep = "{\"ok\":true,\"result\":" + nested(60000) + "}";
+    std::string deep = "{\"ok\":true,\"result\":" + nestedArrays(60000) + "}";
     answerWith([&](const std::string&) { return FakeAnswer {deep}; });
     ToolRun result = run({"snapshot"});
     EXPECT_EQ(result.status, 1);

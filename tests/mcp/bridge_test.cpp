@@ -1,6 +1,8 @@
 // Tool calls through the real MCP server to a fake app end: the request the
 // app receives, and how each kind of answer comes back to the client.
 #include "tests/support/fakeapp.h"
+#include "tests/support/builttools.h"
+#include "tests/support/jsontext.h"
 #include "tests/support/toolrun.h"
 
 #include "platform/json.h"
@@ -14,7 +16,6 @@ using platform::JSON;
 
 namespace {
 
-const std::string tool = CORVCTL_PATH;
 const std::string pngBytes = "\x89PNG\r\n\x1a\nimage";
 
 struct BridgeTest : testing::Test {
@@ -52,11 +53,6 @@ struct BridgeTest : testing::Test {
 JSON textResult(const JSON& shown, bool isError)
 {
     return {{"content", JSON::array({{{"type", "text"}, {"text", platform::writeJSON(shown, platform::JSONLayout::prettySorted)}}})}, {"isError", isError}};
-}
-
-std::string nested(int depth)
-{
-    return std::string(depth, '[') + std::string(depth, ']');
 }
 
 JSON structured(JSON result, const JSON& content)
@@ -108,8 +104,8 @@ TEST_F(BridgeTest, AnswersBecomeTextResultsWithStructuredContentWhenTheyFitTheOu
              {"no_such_tool", ok.dump(), textResult(ok, false)},
              {"navigate_page", "[]", structured(textResult(malformed, true), malformed)},
              {"navigate_page", "<html>", structured(textResult(malformed, true), malformed)},
-             {"navigate_page", "{\"ok\":true,\"deep\":" + nested(100000) + "}", structured(textResult(malformed, true), malformed)},
-             {"no_such_tool", "{\"ok\":" + nested(30000) + "}", textResult(malformed, true)},
+             {"navigate_page", "{\"ok\":true,\"deep\":" + nestedArrays(100000) + "}", structured(textResult(malformed, true), malformed)},
+             {"no_such_tool", "{\"ok\":" + nestedArrays(30000) + "}", textResult(malformed, true)},
          }) {
         answerWith(row.answer);
         EXPECT_EQ(call(row.tool, JSON::object()), row.result) << row.tool << " " << row.answer;
@@ -202,7 +198,7 @@ TEST_F(BridgeTest, SaveToolsWithoutAStringPathNeverReachTheApp)
 
 TEST_F(BridgeTest, TheTextOfAnAnswerStaysWithinASmallMultipleOfItsSize)
 {
-    for (const std::string& answer : {"{\"ok\":" + nested(500) + "}", "{\"a\":{\"b\":{\"c\":" + nested(300).replace(300, 0, "{\"d\":[1,2,3,{}]}") + "}}}"}) {
+    for (const std::string& answer : {"{\"ok\":" + nestedArrays(500) + "}", "{\"a\":{\"b\":{\"c\":" + nestedArrays(300).replace(300, 0, "{\"d\":[1,2,3,{}]}") + "}}}"}) {
         answerWith(answer);
         JSON result = call("no_such_tool", JSON::object());
         ASSERT_EQ(result["content"][0]["type"], "text") << result.dump().substr(0, 200);

@@ -1,6 +1,8 @@
 // The MCP server's message loop through the real tool's standard input and
 // output: which lines get an answer, and what it says; and the tool list built
 // into the tool.
+#include "tests/support/builttools.h"
+#include "tests/support/jsontext.h"
 #include "tests/support/toolrun.h"
 
 #include "mcp/toolslist.h"
@@ -17,7 +19,6 @@ using platform::JSON;
 
 namespace {
 
-const std::string tool = CORVCTL_PATH;
 
 std::vector<JSON> answers(const ToolRun& run)
 {
@@ -26,11 +27,6 @@ std::vector<JSON> answers(const ToolRun& run)
     for (std::string line; std::getline(lines, line);)
         result.push_back(JSON::parse(line));
     return result;
-}
-
-std::string nested(int depth)
-{
-    return std::string(depth, '[') + std::string(depth, ']');
 }
 
 ToolRun serve(const std::string& input, const std::string& program = tool)
@@ -51,9 +47,9 @@ TEST(MCPServer, AnswersRequestsAndDropsEverythingElse)
     const std::vector<Case> cases {
         {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\0garbage"s, std::nullopt},
         {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"pi\0ng\"}"s, std::nullopt},
-        {"{\"jsonrpc\":\"2.0\",\"id\":" + nested(60000) + ",\"method\":\"ping\"}", std::nullopt},
-        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"click\",\"arguments\":{\"a\":" + nested(60000) + "}}}", std::nullopt},
-        {"{\"jsonrpc\":\"2.0\",\"id\":" + nested(500) + ",\"method\":\"ping\"}", JSON {{"jsonrpc", "2.0"}, {"id", JSON::parse(nested(500))}, {"result", JSON::object()}}},
+        {"{\"jsonrpc\":\"2.0\",\"id\":" + nestedArrays(60000) + ",\"method\":\"ping\"}", std::nullopt},
+        {"{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"click\",\"arguments\":{\"a\":" + nestedArrays(60000) + "}}}", std::nullopt},
+        {"{\"jsonrpc\":\"2.0\",\"id\":" + nestedArrays(500) + ",\"method\":\"ping\"}", JSON {{"jsonrpc", "2.0"}, {"id", JSON::parse(nestedArrays(500))}, {"result", JSON::object()}}},
         {"", std::nullopt},
         {"{not json", std::nullopt},
         {"[{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}]", std::nullopt},

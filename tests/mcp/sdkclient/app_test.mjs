@@ -1,11 +1,14 @@
 // The agent tools end to end: the official MCP client drives `corvctl mcp`,
 // which starts the Linux app and its headless Chromium through the tool's own
 // launch path, on small fixture pages that a local web server of the test
-// serves. One app and browser serve every case.
+// serves. One app and browser serve every case of a part.
 //
-// The cases are one table of calls, run in order (a later row may use a page
-// that an earlier one opened): to cover a tool, add its rows.
-// Usage: node app_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY
+// The cases are tables of calls, run in order (a later row may use a page
+// that an earlier one opened): to cover a tool, add its rows. The input
+// tools' table runs as a part of its own, in an app of its own, so that its
+// waits (an element that never becomes actionable, a click that starts no
+// download) pass beside the other part's calls.
+// Usage: node app_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY input|others
 import { connect, stopApp } from "./harness.mjs";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -14,7 +17,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { inflateSync } from "node:zlib";
 
-const [tool, bundleIdentifier, fixtures] = process.argv.slice(2);
+const [tool, bundleIdentifier, fixtures, part] = process.argv.slice(2);
+assert.ok(part === "input" || part === "others", `the part to run is input or others, not ${part}`);
 
 // Files that the server sends as downloads: the name it suggests, its type, its bytes.
 const downloads = {
@@ -248,7 +252,6 @@ function callTable(web, home) {
     ["an incognito page", "new_page", { url: form, incognito: true }, page({ incognito: true, active: true }), "incognito"],
     ["keeps its cookies to itself", "evaluate_script", (p) => ({ pageId: p.incognito, script: "document.cookie = 'secret=1'; document.cookie" }), { ok: true, result: "secret=1" }],
     ["from the other pages of the site", "evaluate_script", (p) => ({ pageId: p.form, script: "document.cookie" }), { ok: true, result: "" }],
-    ...inputRows(web, home),
     ["invalid arguments are refused", "move_page", { pageId: "page-1", index: -1, extra: true }, { error: "invalid arguments for move_page: $.extra is not allowed; $.index is below 0" }],
     ["a tool the app does not carry out yet", "wait_for", { condition: "load", timeout: 1 }, { error: "unsupported tool: wait_for" }],
   ];
@@ -420,7 +423,8 @@ function browsingTable(web) {
     ["recorded with its title as text", "get_recent_history", { limit: 1 }, { ok: true, entries: [{ url: odd, title: oddTitle, visitCount: 1, lastVisited: /Z$/ }] }],
     ["found with a typo, words in any order", "search_history", { query: "pgae secnod" }, { ok: true, entries: [{ url: second, title: "Second page" }] }],
     ["incognito visits are not history", "search_history", { query: "agent form" }, { ok: true, entries: [{ url: form, visitCount: 1 }] }],
-    ["deleted by address", "delete_history_url", { url: second }, { ok: true, deleted: 5 }],
+    // The visits of this part: the page the form's link opened, the hidden page, the hidden window.
+    ["deleted by address", "delete_history_url", { url: second }, { ok: true, deleted: 3 }],
     ["gone", "search_history", { query: "second page" }, { ok: true, entries: [] }],
     ["a range needs a bound", "delete_history_range", {}, { error: "give start, end or both: deleting all history takes an explicit range" }],
     ["a malformed bound is named", "delete_history_range", { start: "yesterday" }, { error: /^start "yesterday" / }],
@@ -471,7 +475,8 @@ const client = await connect(tool, home, home);
 let failures = 0;
 try {
   const remembered = {};
-  for (const [what, name, args, expected, remember] of [...callTable(web, home), ...browsingTable(web)]) {
+  const rows = part === "input" ? inputRows(web, home) : [...callTable(web, home), ...browsingTable(web)];
+  for (const [what, name, args, expected, remember] of rows) {
     const given = typeof args === "function" ? args(remembered) : args;
     const wanted = typeof expected === "function" ? expected(remembered) : expected;
     const answer = await call(client, name, given);
@@ -486,11 +491,14 @@ try {
     for (const [key, member] of Object.entries(typeof remember === "object" ? remember : {}))
       remembered[key] = member.split(".").reduce((value, name) => value?.[name], answer);
   }
-  checkFiles(home);
-  await agentSession(tool, home, web);
-  await largeScreenshots(client, web);
-  await screenshotsFollowChanges(client, web);
-  await twoAgents(tool, home, web);
+  if (part === "input") {
+    checkFiles(home);
+  } else {
+    await agentSession(tool, home, web);
+    await largeScreenshots(client, web);
+    await screenshotsFollowChanges(client, web);
+    await twoAgents(tool, home, web);
+  }
 } finally {
   await client.close();
   await stopApp(home, bundleIdentifier);
@@ -498,4 +506,7 @@ try {
   rmSync(home, { recursive: true, force: true });
 }
 assert.equal(failures, 0, `${failures} calls answered otherwise than expected`);
-console.log("Linux app: every call of the table answered as expected; an agent's session on a form went through; two agents kept to their own pages");
+if (part === "input")
+  console.log("Linux app: every input call of the table answered as expected; what was saved and downloaded is on disk");
+else
+  console.log("Linux app: every call of the table answered as expected; an agent's session on a form went through; two agents kept to their own pages");
