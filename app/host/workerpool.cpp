@@ -1,5 +1,9 @@
 #include "app/host/workerpool.h"
 
+#include "app/applog.h"
+
+#include <exception>
+
 WorkerPool::WorkerPool(size_t threadCount, size_t longestQueue)
     : longestQueue(longestQueue)
 {
@@ -50,6 +54,14 @@ void WorkerPool::work()
             job = std::move(jobs.front());
             jobs.pop_front();
         }
-        job();
+        // A job answers its own failures; one that escapes is logged, and the
+        // worker goes on, since an exception out of a thread ends the app.
+        try {
+            job();
+        } catch (const std::exception& error) {
+            logMessage(std::string("a request worker's job failed: ") + error.what());
+        } catch (...) {
+            logMessage("a request worker's job failed");
+        }
     }
 }

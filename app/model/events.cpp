@@ -185,5 +185,9 @@ void handleEvent(Browser& browser, const JSON& event)
     } catch (const cdp::Error& error) {
         // The browser is going away; its last events change nothing that matters.
         logMessage(std::string("could not follow ") + method + ": " + error.what());
+    } catch (const std::exception& error) {
+        // An event of a shape the app did not expect is left out; the reader
+        // thread must go on, since an exception out of it ends the app.
+        logMessage(std::string("could not follow ") + method + ": " + error.what());
     }
 }

@@ -109,6 +109,10 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
             }
         }
         return {{"error", error.what()}};
+    } catch (const std::exception& error) {
+        // Anything else (an answer of a shape the app did not expect, memory
+        // running out) fails this call alone.
+        return {{"error", std::string("the app could not carry out ") + tool + ": " + error.what()}};
     }
 }
 

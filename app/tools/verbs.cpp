@@ -68,8 +68,13 @@ std::string answerRequest(AppContext& app, const RequestLine& request)
     for (const Verb& entry : verbs) {
         if (entry.verb != request.verb)
             continue;
-        if (!entry.needsBrowser)
-            return entry.answer(app, request.argument);
+        if (!entry.needsBrowser) {
+            try {
+                return entry.answer(app, request.argument);
+            } catch (const std::exception& error) {
+                return errorAnswer(error.what());
+            }
+        }
         if (!waitUntilReady(app.browser, app.budgets.ready)) {
             std::string failure = startFailureOf(app.browser);
             if (!failure.empty())

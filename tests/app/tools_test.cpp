@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 using platform::JSON;
@@ -74,6 +75,26 @@ TEST(ToolTable, AMalformedAgentRequestIsRefused)
     EXPECT_EQ(JSON::parse(answerAgent(fake.app, "not base64!")), JSON({{"error", "malformed agent request: expected Base64 of {\"tool\":…,\"arguments\":…}"}}));
     // {"tool":"list_pages"} without arguments
     EXPECT_EQ(JSON::parse(answerAgent(fake.app, "eyJ0b29sIjoibGlzdF9wYWdlcyJ9")).value("ok", false), true);
+}
+
+TEST(ToolTable, AFailureOfAnyKindFailsTheCallAloneAndTheAppGoesOn)
+{
+    struct Case {
+        std::string what;
+        FakeBrowser::Responder evaluate;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"an answer of a shape the app does not expect", [](const cdp::Command&) -> JSON { return {{"result", 5}}; }},
+             {"memory running out", [](const cdp::Command&) -> JSON { throw std::bad_alloc(); }},
+         }) {
+        FakeBrowser fake;
+        fake.respondTo("Runtime.evaluate", row.evaluate);
+        JSON answer = fake.call("evaluate_script", {{"script", "1"}});
+        EXPECT_TRUE(answer.value("error", "").starts_with("the app could not carry out evaluate_script: ")) << row.what << ": " << answer;
+        // So does an event of a shape the app does not expect.
+        fake.emit("Browser.downloadProgress", {{"guid", "g"}, {"receivedBytes", "many"}, {"state", "inProgress"}});
+        EXPECT_EQ(fake.call("list_pages").value("ok", false), true) << row.what;
+    }
 }
 
 TEST(PageTools, PagesHaveTheirOwnIDsNeverReusedAndAreListedWindowByWindow)

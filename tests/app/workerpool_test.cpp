@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 
 TEST(WorkerPool, CarriesOutQueuedJobsOnStopAndTakesNoneAfter)
 {
@@ -23,6 +24,16 @@ TEST(WorkerPool, CarriesOutQueuedJobsOnStopAndTakesNoneAfter)
     pool.stop();
     EXPECT_EQ(done, 1 + queued);
     EXPECT_FALSE(pool.submit([&] { ++done; }));
+}
+
+TEST(WorkerPool, AJobThatThrowsLeavesTheWorkerWorking)
+{
+    WorkerPool pool(1, 4);
+    std::promise<void> nextDone;
+    pool.submit([] { throw std::runtime_error("a job's failure"); });
+    pool.submit([&] { nextDone.set_value(); });
+    nextDone.get_future().wait(); // the only worker took the next job
+    pool.stop();
 }
 
 TEST(WorkerPool, ALongJobHoldsUpNoOther)
