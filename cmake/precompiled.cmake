@@ -4,7 +4,8 @@
 # with gtest and the tests' options), and every other target reuses one of
 # the two. A target whose options differ would only compile without it
 # (-Winvalid-pch says so).
-# The sanitized fuzz build leaves them out: it builds few units.
+# The sanitized fuzz build leaves them out (it builds few units): the top
+# folder adds them only to the normal build.
 
 # The headers of the code's precompiled header.
 set(corvCodeHeaders
@@ -26,9 +27,6 @@ endfunction()
 # Has every C++ target under the folder reuse the precompiled headers of its
 # kind: those under tests/ the tests', the others the code's.
 function(corv_precompile_headers directory)
-  if(CORVCTL_FUZZ OR NOT TARGET corvprecompiled)
-    return()
-  endif()
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   string(FIND "${directory}/" "${PROJECT_SOURCE_DIR}/tests/" underTests)
   foreach(target IN LISTS targets)
@@ -38,9 +36,7 @@ function(corv_precompile_headers directory)
       continue()
     endif()
     if(underTests EQUAL 0)
-      if(TARGET corvtestprecompiled)
-        target_precompile_headers(${target} REUSE_FROM corvtestprecompiled)
-      endif()
+      target_precompile_headers(${target} REUSE_FROM corvtestprecompiled)
     else()
       target_precompile_headers(${target} REUSE_FROM corvprecompiled)
     endif()

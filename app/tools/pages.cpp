@@ -14,7 +14,6 @@ using platform::JSON;
 
 namespace {
 
-
 // The page after a load, with the dialog that holds it up if one does.
 JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResult& load)
 {

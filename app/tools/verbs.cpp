@@ -61,6 +61,21 @@ std::string answerWithoutDialogs(AppContext& app, const Verb& verb, const std::s
     return verb.answer(app, argument);
 }
 
+std::string answerVerb(AppContext& app, const Verb& entry, const std::string& argument)
+{
+    if (!entry.needsBrowser)
+        return entry.answer(app, argument);
+    if (!waitUntilReady(app.browser, app.budgets.ready)) {
+        std::string failure = startFailureOf(app.browser);
+        if (!failure.empty())
+            return errorAnswer("the browser could not start: " + failure);
+        return errorAnswer("Corvane window not ready");
+    }
+    // The verbs that only read leave the pages as their last frames show them.
+    PagesMayChange mayChange {app.browser, entry.verb != "screenshot" && entry.verb != "tabs" && entry.verb != "get"};
+    return answerWithoutDialogs(app, entry, argument);
+}
+
 } // namespace
 
 std::string answerRequest(AppContext& app, const RequestLine& request)
@@ -68,23 +83,9 @@ std::string answerRequest(AppContext& app, const RequestLine& request)
     for (const Verb& entry : verbs) {
         if (entry.verb != request.verb)
             continue;
-        if (!entry.needsBrowser) {
-            try {
-                return entry.answer(app, request.argument);
-            } catch (const std::exception& error) {
-                return errorAnswer(error.what());
-            }
-        }
-        if (!waitUntilReady(app.browser, app.budgets.ready)) {
-            std::string failure = startFailureOf(app.browser);
-            if (!failure.empty())
-                return errorAnswer("the browser could not start: " + failure);
-            return errorAnswer("Corvane window not ready");
-        }
-        // The verbs that only read leave the pages as their last frames show them.
-        PagesMayChange mayChange {app.browser, entry.verb != "screenshot" && entry.verb != "tabs" && entry.verb != "get"};
+        // A failure of any kind is this request's answer alone.
         try {
-            return answerWithoutDialogs(app, entry, request.argument);
+            return answerVerb(app, entry, request.argument);
         } catch (const std::exception& error) {
             return errorAnswer(error.what());
         }
