@@ -14,7 +14,7 @@ constexpr double newPageStartSeconds = 2;
 
 std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 {
-    for (const PageRecord& page : browser.pages.all()) {
+    for (const PageRecord& page : browser.model.pages()) {
         if (page.openerPageId == watch.pageId && !watch.pagesBefore.contains(page.pageId))
             return page.pageId;
     }
@@ -26,12 +26,12 @@ std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 PageWatch watchPage(Browser& browser, const PageRecord& page)
 {
     PageWatch watch {page.pageId};
-    std::optional<PageRecord> current = browser.pages.find(page.pageId);
+    std::optional<PageRecord> current = browser.model.page(page.pageId);
     if (current) {
         watch.loadsStarted = current->loadsStarted;
         watch.navigations = current->navigations;
     }
-    for (const PageRecord& other : browser.pages.all())
+    for (const PageRecord& other : browser.model.pages())
         watch.pagesBefore.insert(other.pageId);
     return watch;
 }
@@ -42,31 +42,31 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
         return page.loadsStarted != watch.loadsStarted || page.navigations != watch.navigations;
     };
     browser.changes.waitUntil([&] {
-        std::optional<PageRecord> page = browser.pages.find(watch.pageId);
-        return !page || loadStarted(*page) || browser.dialogs.openIn(watch.pageId) || newPageOf(browser, watch);
+        std::optional<PageRecord> page = browser.model.page(watch.pageId);
+        return !page || loadStarted(*page) || browser.model.dialogIn(watch.pageId) || newPageOf(browser, watch);
     }, cdp::after(reactionSeconds));
 
     Consequences result {watch.pageId};
-    std::optional<PageRecord> page = browser.pages.find(watch.pageId);
+    std::optional<PageRecord> page = browser.model.page(watch.pageId);
     if (!page) {
         result.closed = true;
         return result;
     }
-    if ((result.dialog = browser.dialogs.openIn(watch.pageId)))
+    if ((result.dialog = browser.model.dialogIn(watch.pageId)))
         return result;
     if (loadStarted(*page)) {
         LoadResult load = waitForLoad(browser, watch.pageId, loadDeadline);
         result.loading = load.outcome == LoadOutcome::stillLoading;
         result.closed = load.outcome == LoadOutcome::closed;
         if (load.outcome == LoadOutcome::dialogOpened)
-            result.dialog = browser.dialogs.openIn(watch.pageId);
-        if (std::optional<PageRecord> after = browser.pages.find(watch.pageId))
+            result.dialog = browser.model.dialogIn(watch.pageId);
+        if (std::optional<PageRecord> after = browser.model.page(watch.pageId))
             result.navigated = after->navigations != watch.navigations;
     }
     if ((result.newPageId = newPageOf(browser, watch))) {
         // A page opened by a link starts blank and then loads the link's address.
         browser.changes.waitUntil([&] {
-            std::optional<PageRecord> opened = browser.pages.find(*result.newPageId);
+            std::optional<PageRecord> opened = browser.model.page(*result.newPageId);
             return !opened || opened->loading || (opened->navigations > 0 && opened->url != "about:blank");
         }, std::min(loadDeadline, cdp::after(newPageStartSeconds)));
         waitForLoad(browser, *result.newPageId, loadDeadline);

@@ -4,6 +4,7 @@
 #include "app/cdp/target.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -21,7 +22,7 @@ cdp::Transport& transportOf(Browser& browser)
 
 void followBrowser(Browser& browser)
 {
-    browser.windows.create(false);
+    browser.model.createWindow(false);
     cdp::Transport& transport = transportOf(browser);
     cdp::discoverTargets(transport);
     cdp::attachToEveryPage(transport);
@@ -76,7 +77,7 @@ std::string startFailureOf(Browser& browser)
 
 PageRecord pageById(Browser& browser, const std::string& pageId)
 {
-    std::optional<PageRecord> page = browser.pages.find(pageId);
+    std::optional<PageRecord> page = browser.model.page(pageId);
     if (!page)
         throw BrowserError("there is no page " + pageId + "; list_pages names the open pages");
     return *page;
@@ -84,8 +85,8 @@ PageRecord pageById(Browser& browser, const std::string& pageId)
 
 PageRecord focusedPage(Browser& browser)
 {
-    std::optional<std::string> pageId = browser.windows.focusedPageId();
-    std::optional<PageRecord> page = pageId ? browser.pages.find(*pageId) : std::nullopt;
+    std::optional<std::string> pageId = browser.model.focusedPageId();
+    std::optional<PageRecord> page = pageId ? browser.model.page(*pageId) : std::nullopt;
     if (!page)
         throw BrowserError("there is no focused page; name one with pageId (list_pages names the open pages)");
     return *page;
@@ -99,11 +100,11 @@ PageRecord pageOrFocused(Browser& browser, const std::optional<std::string>& pag
 std::string windowOrFocused(Browser& browser, const std::optional<std::string>& windowId)
 {
     if (windowId) {
-        if (!browser.windows.find(*windowId))
+        if (!browser.model.window(*windowId))
             throw BrowserError("there is no window " + *windowId + "; list_windows names the open windows");
         return *windowId;
     }
-    std::optional<std::string> focused = browser.windows.focusedWindowId();
+    std::optional<std::string> focused = browser.model.focusedWindowId();
     if (!focused)
         throw BrowserError("there is no focused window");
     return *focused;
@@ -113,48 +114,50 @@ std::string sessionOf(Browser& browser, const std::string& pageId)
 {
     std::string session;
     bool attached = browser.changes.waitUntil([&] {
-        std::optional<PageRecord> page = browser.pages.find(pageId);
+        std::optional<PageRecord> page = browser.model.page(pageId);
         if (page)
             session = page->sessionId;
         return !page || !session.empty();
     }, cdp::after(sessionWaitSeconds));
     if (!attached || session.empty())
-        throw BrowserError(browser.pages.find(pageId) ? "the browser did not let the app into page " + pageId : "page " + pageId + " has closed");
+        throw BrowserError(browser.model.page(pageId) ? "the browser did not let the app into page " + pageId : "page " + pageId + " has closed");
     return session;
 }
 
 Page pageObject(Browser& browser, const std::string& pageId)
 {
-    PageRecord record = pageById(browser, pageId);
-    std::optional<Placement> placement = browser.windows.placement(pageId);
-    Page page;
-    page.pageId = record.pageId;
-    page.tabId = record.targetId;
-    page.url = record.url;
-    page.title = record.title;
-    page.hidden = record.hidden;
-    page.incognito = record.incognito;
-    page.loading = record.loading;
-    page.groupId = browser.groups.groupOf(pageId);
-    if (placement) {
-        page.windowId = placement->windowId;
-        page.index = placement->index;
-        page.active = placement->active;
-    }
-    return page;
+    std::optional<Page> page = browser.model.pageObject(pageId);
+    if (!page)
+        throw BrowserError("there is no page " + pageId + "; list_pages names the open pages");
+    return *page;
 }
 
 std::vector<Page> listPages(Browser& browser)
 {
-    std::vector<Page> list;
-    for (const WindowRecord& window : browser.windows.all()) {
-        for (const std::string& pageId : window.pageIds) {
-            try {
-                list.push_back(pageObject(browser, pageId));
-            } catch (const BrowserError&) {
-                // Closed since the windows were read.
-            }
-        }
-    }
-    return list;
+    return browser.model.listPages();
+}
+
+void setLoading(Browser& browser, const std::string& pageId, bool loading)
+{
+    browser.model.changePage(pageId, [&](PageRecord& record) {
+        return std::exchange(record.loading, loading) != loading;
+    });
+}
+
+void clearDraggedData(Browser& browser, const std::string& pageId)
+{
+    browser.model.changePage(pageId, [](PageRecord& record) {
+        record.draggedData = nullptr;
+        return true;
+    });
+}
+
+bool noteFocusEmulated(Browser& browser, const std::string& pageId, const std::string& sessionId)
+{
+    bool noted = false;
+    browser.model.changePage(pageId, [&](PageRecord& record) {
+        noted = std::exchange(record.focusEmulatedIn, sessionId) != sessionId;
+        return false;
+    });
+    return noted;
 }

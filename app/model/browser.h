@@ -2,8 +2,9 @@
 // objects that the browser's events keep current (pages, windows, dialogs,
 // downloads), the app's own tab groups, and the bookmarks and history
 // database, which the events fill with visits.
-// Each model object owns its lock; everything here asks them through their
-// functions and never holds one while it talks to the browser.
+// The model (model.h) owns pages, windows, groups and dialogs under one lock;
+// the other objects own theirs. No lock is held while the app talks to the
+// browser.
 //
 // The event handler (events.cpp) runs on the transport's reader thread; the
 // request workers read the model and act through the typed calls of cdp/.
@@ -11,15 +12,11 @@
 
 #include "app/cdp/transport.h"
 #include "app/model/changes.h"
-#include "app/model/dialogs.h"
 #include "app/model/downloads.h"
 #include "app/model/frames.h"
-#include "app/model/groups.h"
-#include "app/model/page.h"
-#include "app/model/pages.h"
+#include "app/model/model.h"
 #include "app/model/storeaccess.h"
 #include "app/model/visits.h"
-#include "app/model/windows.h"
 
 #include <atomic>
 #include <mutex>
@@ -40,11 +37,8 @@ struct Browser {
     std::string startAddress = "about:blank"; // the page a new window, and the last page closed, open with
 
     Changes changes;
-    Pages pages {changes};
-    Windows windows {changes};
-    Dialogs dialogs {changes};
+    Model model {changes}; // pages, windows, groups and dialogs
     Downloads downloads {changes};
-    Groups groups {changes};
     Frames frames; // the last frame of each page whose screenshots are taken
     StoreAccess store; // bookmarks and history, opened by the app when it starts
     Visits visits {store, transport};
@@ -91,3 +85,9 @@ std::string sessionOf(Browser& browser, const std::string& pageId);
 Page pageObject(Browser& browser, const std::string& pageId);
 // Every page, window by window in tab order, hidden ones included.
 std::vector<Page> listPages(Browser& browser);
+
+// Changes to a page's record that several places make.
+void setLoading(Browser& browser, const std::string& pageId, bool loading);
+void clearDraggedData(Browser& browser, const std::string& pageId);
+// Notes that the session now makes the page behave as focused; false when it already did.
+bool noteFocusEmulated(Browser& browser, const std::string& pageId, const std::string& sessionId);

@@ -5,59 +5,42 @@ platform::JSON dialogJSON(const Dialog& dialog)
     return {{"type", dialog.type}, {"message", dialog.message}, {"defaultPrompt", dialog.defaultPrompt}};
 }
 
-Dialogs::Dialogs(Changes& changes)
-    : changes(changes)
-{
-}
-
 void Dialogs::opened(const std::string& pageId, const Dialog& dialog)
 {
-    {
-        std::lock_guard lock(mutex);
-        open[pageId] = dialog;
-    }
-    changes.announce();
+    open[pageId] = dialog;
 }
 
 void Dialogs::closed(const std::string& pageId)
 {
-    {
-        std::lock_guard lock(mutex);
-        if (open.erase(pageId) == 0)
-            return;
-    }
-    changes.announce();
+    open.erase(pageId);
 }
 
-std::optional<Dialog> Dialogs::openIn(const std::string& pageId)
+std::optional<Dialog> Dialogs::openIn(const std::string& pageId) const
 {
-    std::lock_guard lock(mutex);
     auto dialog = open.find(pageId);
     return dialog == open.end() ? std::nullopt : std::optional(dialog->second);
 }
 
-Dialogs::AutoAccept::AutoAccept(Dialogs& dialogs, std::string pageId)
-    : dialogs(dialogs)
-    , pageId(std::move(pageId))
+void Dialogs::startAutoAccepting(const std::string& pageId)
 {
-    std::lock_guard lock(dialogs.mutex);
-    ++dialogs.autoAcceptors[this->pageId];
+    ++autoAcceptors[pageId];
 }
 
-Dialogs::AutoAccept::~AutoAccept()
+void Dialogs::stopAutoAccepting(const std::string& pageId)
 {
-    std::lock_guard lock(dialogs.mutex);
-    if (--dialogs.autoAcceptors[pageId] <= 0)
-        dialogs.autoAcceptors.erase(pageId);
+    if (--autoAcceptors[pageId] <= 0)
+        autoAcceptors.erase(pageId);
 }
 
-Dialogs::AutoAccept Dialogs::autoAccepting(const std::string& pageId)
+bool Dialogs::acceptsAtOnce(const std::string& pageId) const
 {
-    return {*this, pageId};
-}
-
-bool Dialogs::acceptsAtOnce(const std::string& pageId)
-{
-    std::lock_guard lock(mutex);
     return autoAcceptors.contains(pageId);
+}
+
+std::vector<std::string> Dialogs::pagesWithDialogs() const
+{
+    std::vector<std::string> list;
+    for (const auto& [pageId, dialog] : open)
+        list.push_back(pageId);
+    return list;
 }

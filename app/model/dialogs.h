@@ -3,16 +3,15 @@
 // so the tools answer it instead of waiting (see tools/registry.h).
 //
 // A terminal command never waits on a dialog either: while one runs in a
-// page, dialogs that open there are accepted at once (autoAccepting).
+// page, dialogs that open there are accepted at once.
 #pragma once
 
-#include "app/model/changes.h"
 #include "platform/json.h"
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Dialog {
     std::string type; // "alert", "confirm", "prompt" or "beforeunload"
@@ -26,27 +25,18 @@ platform::JSON dialogJSON(const Dialog& dialog);
 
 class Dialogs {
 public:
-    explicit Dialogs(Changes& changes);
-
     void opened(const std::string& pageId, const Dialog& dialog);
     void closed(const std::string& pageId);
-    std::optional<Dialog> openIn(const std::string& pageId);
+    std::optional<Dialog> openIn(const std::string& pageId) const;
 
-    // While the returned guard lives, dialogs that open in the page are accepted at once.
-    struct AutoAccept {
-        AutoAccept(Dialogs& dialogs, std::string pageId);
-        AutoAccept(const AutoAccept&) = delete;
-        AutoAccept& operator=(const AutoAccept&) = delete;
-        ~AutoAccept();
-        Dialogs& dialogs;
-        std::string pageId;
-    };
-    [[nodiscard]] AutoAccept autoAccepting(const std::string& pageId);
-    bool acceptsAtOnce(const std::string& pageId);
+    // While a terminal command runs in the page, dialogs there are accepted at once.
+    void startAutoAccepting(const std::string& pageId);
+    void stopAutoAccepting(const std::string& pageId);
+    bool acceptsAtOnce(const std::string& pageId) const;
+    // The pages with a dialog open.
+    std::vector<std::string> pagesWithDialogs() const;
 
 private:
-    Changes& changes;
-    std::mutex mutex;
     std::map<std::string, Dialog> open;
     std::map<std::string, int> autoAcceptors;
 };

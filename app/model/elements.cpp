@@ -12,7 +12,7 @@ namespace {
 // Where the page's numbering stands now (a copy of the record may be old).
 int64_t nextNumber(Browser& browser, const PageRecord& page)
 {
-    std::optional<PageRecord> current = browser.pages.find(page.pageId);
+    std::optional<PageRecord> current = browser.model.page(page.pageId);
     return current ? current->nextElementNumber : page.nextElementNumber;
 }
 
@@ -42,7 +42,10 @@ JSON runPageScript(Browser& browser, const PageRecord& page, const PageScript& s
         throw BrowserError("the page script gave no answer; the page may be changing, try again");
     if (auto next = value.find("nextElementNumber"); next != value.end()) {
         if (next->is_number_integer())
-            browser.pages.sawElementNumbers(page.pageId, next->get<int64_t>());
+            browser.model.changePage(page.pageId, [&](PageRecord& record) {
+                record.nextElementNumber = std::max(record.nextElementNumber, next->get<int64_t>());
+                return false;
+            });
         value.erase(next);
     }
     if (auto error = value.find("error"); error != value.end())

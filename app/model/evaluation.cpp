@@ -123,13 +123,16 @@ struct ObjectGroup {
 int worldContext(Browser& browser, const PageRecord& page, const std::string& world, bool fresh)
 {
     if (!fresh) {
-        if (std::optional<PageRecord> current = browser.pages.find(page.pageId)) {
+        if (std::optional<PageRecord> current = browser.model.page(page.pageId)) {
             if (auto known = current->worlds.find(world); known != current->worlds.end())
                 return known->second;
         }
     }
     int context = cdp::createIsolatedWorld(transportOf(browser), sessionOf(browser, page.pageId), page.targetId, world);
-    browser.pages.setWorld(page.pageId, world, context);
+    browser.model.changePage(page.pageId, [&](PageRecord& record) {
+        record.worlds[world] = context;
+        return false;
+    });
     return context;
 }
 

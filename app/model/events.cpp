@@ -27,49 +27,11 @@ bool isTab(const cdp::TargetInfo& target)
     return target.type == "page" && !target.url.starts_with("devtools://") && target.subtype != "prerender";
 }
 
-// A page that appears on its own goes into its opener's window, else into the
-// focused one; it becomes its window's active page when its opener was (a
-// link opened in a new tab comes forward, as for a person) or when the window
-// has no active page yet.
-void pageAppeared(Browser& browser, const cdp::TargetInfo& target)
-{
-    PageRecord page = browser.pages.appear(target);
-    if (browser.windows.placement(page.pageId))
-        return;
-    std::optional<Placement> opener = page.openerPageId.empty() ? std::nullopt : browser.windows.placement(page.openerPageId);
-    std::optional<std::string> windowId = opener ? std::optional(opener->windowId) : browser.windows.focusedWindowId();
-    if (!windowId) {
-        std::vector<WindowRecord> windows = browser.windows.all();
-        if (windows.empty())
-            return;
-        windowId = windows.front().windowId;
-    }
-    browser.windows.place(page.pageId, *windowId);
-    std::optional<WindowRecord> window = browser.windows.find(*windowId);
-    if (!page.hidden && ((opener && opener->active) || (window && window->activePageId.empty())))
-        browser.windows.activatePage(page.pageId);
-}
-
 void pageClosed(Browser& browser, const std::string& targetId)
 {
-    std::optional<ClosedPage> closed = browser.pages.remove(targetId);
+    std::optional<ClosedPage> closed = browser.model.pageClosed(targetId);
     if (!closed)
         return;
-    std::set<std::string> hidden;
-    for (const PageRecord& page : browser.pages.all()) {
-        if (page.hidden)
-            hidden.insert(page.pageId);
-    }
-    std::optional<Placement> placement = browser.windows.placement(closed->pageId);
-    browser.windows.removePage(closed->pageId, hidden);
-    browser.groups.ungroup({closed->pageId});
-    // A window goes with its last page, as on screen; the app keeps its last window.
-    if (placement && browser.windows.all().size() > 1) {
-        std::optional<WindowRecord> window = browser.windows.find(placement->windowId);
-        if (window && window->pageIds.empty())
-            browser.windows.remove(window->windowId);
-    }
-    browser.dialogs.closed(closed->pageId);
     browser.frames.forget(closed->pageId);
     browser.visits.closed(closed->pageId);
     if (closed->lastOfIncognitoContext)
@@ -78,42 +40,52 @@ void pageClosed(Browser& browser, const std::string& targetId)
 
 void handlePageEvent(Browser& browser, const std::string& method, const JSON& params, const std::string& sessionId)
 {
-    std::optional<PageRecord> page = browser.pages.findBySession(sessionId);
+    std::optional<PageRecord> page = browser.model.pageBySession(sessionId);
     if (!page)
         return;
     // A page's main frame carries the identifier of its target.
     bool mainFrame = text(params, "frameId") == page->targetId;
     if (method == "Page.frameStartedLoading" && mainFrame) {
-        browser.pages.setLoading(page->pageId, true);
-        browser.pages.countLoadStart(page->pageId);
+        browser.model.changePage(page->pageId, [](PageRecord& record) {
+            record.loading = true;
+            ++record.loadsStarted;
+            return true;
+        });
     } else if (method == "Page.frameStoppedLoading" && mainFrame) {
-        browser.pages.setLoading(page->pageId, false);
+        setLoading(browser, page->pageId, false);
         if (!page->incognito)
             browser.visits.loaded(page->pageId, sessionId);
     } else if (method == "Page.frameNavigated") {
         JSON frame = params.value("frame", JSON::object());
         if (text(frame, "id") == page->targetId) {
             std::string url = text(frame, "url") + text(frame, "urlFragment");
-            browser.pages.forgetWorlds(page->pageId);
-            browser.pages.setAddress(page->pageId, url);
-            browser.pages.countNavigation(page->pageId);
+            // A new document: its isolated worlds are new as well.
+            browser.model.changePage(page->pageId, [&](PageRecord& record) {
+                record.worlds.clear();
+                record.url = url;
+                ++record.navigations;
+                return true;
+            });
             // An error page stands in for an address that did not load: no visit.
             if (!page->incognito && text(frame, "unreachableUrl").empty() && isHistoryAddress(url, browser.startAddress))
                 browser.visits.navigated(page->pageId, url);
         }
     } else if (method == "Page.navigatedWithinDocument" && mainFrame) {
         std::string url = text(params, "url");
-        browser.pages.setAddress(page->pageId, url);
-        browser.pages.countNavigation(page->pageId);
+        browser.model.changePage(page->pageId, [&](PageRecord& record) {
+            record.url = url;
+            ++record.navigations;
+            return true;
+        });
         if (!page->incognito && url != page->url && isHistoryAddress(url, browser.startAddress))
             browser.visits.navigated(page->pageId, url);
     } else if (method == "Page.javascriptDialogOpening") {
         cdp::Transport& transport = *browser.transport.load();
-        if (browser.dialogs.acceptsAtOnce(page->pageId)) {
+        if (browser.model.acceptsDialogsAtOnce(page->pageId)) {
             cdp::postHandleJavaScriptDialog(transport, sessionId, true);
             return;
         }
-        browser.dialogs.opened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
+        browser.model.dialogOpened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
         transport.releaseCallsHeldByDialog(sessionId);
     } else if (method == "Page.screencastFrame") {
         cdp::Transport& transport = *browser.transport.load();
@@ -124,7 +96,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
     } else if (method == "Page.screencastVisibilityChanged") {
         browser.frames.visibilityChanged(page->pageId, params.value("visible", false));
     } else if (method == "Page.javascriptDialogClosed") {
-        browser.dialogs.closed(page->pageId);
+        browser.model.dialogClosed(page->pageId);
         browser.transport.load()->dialogClosed(sessionId);
     }
 }
@@ -139,17 +111,17 @@ void handleEvent(Browser& browser, const JSON& event)
         if (method == "Target.targetCreated") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
             if (isTab(target))
-                pageAppeared(browser, target);
+                browser.model.pageAppeared(target);
         } else if (method == "Target.attachedToTarget") {
             cdp::Transport& transport = *browser.transport.load();
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
             std::string session = text(params, "sessionId");
             if (isTab(target)) {
-                pageAppeared(browser, target);
+                browser.model.pageAppeared(target);
                 // A stream of frames belongs to the session it was asked in.
-                if (std::optional<PageRecord> page = browser.pages.findByTarget(target.targetId))
+                if (std::optional<PageRecord> page = browser.model.pageByTarget(target.targetId))
                     browser.frames.forget(page->pageId);
-                browser.pages.attach(target.targetId, session);
+                browser.model.pageAttached(target.targetId, session);
                 cdp::enablePageEvents(transport, session);
                 cdp::runIfWaitingForDebugger(transport, session);
             } else {
@@ -158,23 +130,26 @@ void handleEvent(Browser& browser, const JSON& event)
             }
         } else if (method == "Target.targetInfoChanged") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
-            browser.pages.describe(target.targetId, target.url, target.title);
+            browser.model.pageDescribed(target.targetId, target.url, target.title);
             // The browser tells a page's new address here too, even when the
             // page's own events missed it (a navigation that commits before
             // the page's events are on).
-            std::optional<PageRecord> page = browser.pages.findByTarget(target.targetId);
+            std::optional<PageRecord> page = browser.model.pageByTarget(target.targetId);
             if (page && !page->incognito && isHistoryAddress(target.url, browser.startAddress))
                 browser.visits.addressShown(page->pageId, target.url);
         } else if (method == "Target.targetDestroyed") {
             pageClosed(browser, text(params, "targetId"));
         } else if (method == "Target.targetCrashed") {
-            if (std::optional<PageRecord> page = browser.pages.findByTarget(text(params, "targetId")))
+            if (std::optional<PageRecord> page = browser.model.pageByTarget(text(params, "targetId")))
                 browser.frames.forget(page->pageId);
         } else if (method.starts_with("Page.")) {
             handlePageEvent(browser, method, params, text(event, "sessionId"));
         } else if (method == "Input.dragIntercepted") {
-            if (std::optional<PageRecord> page = browser.pages.findBySession(text(event, "sessionId")))
-                browser.pages.setDraggedData(page->pageId, params.value("data", JSON::object()));
+            if (std::optional<PageRecord> page = browser.model.pageBySession(text(event, "sessionId")))
+                browser.model.changePage(page->pageId, [&](PageRecord& record) {
+                    record.draggedData = params.value("data", JSON::object());
+                    return true;
+                });
         } else if (method == "Browser.downloadWillBegin") {
             browser.downloads.began(text(params, "guid"), text(params, "frameId"), text(params, "url"), text(params, "suggestedFilename"));
         } else if (method == "Browser.downloadProgress") {

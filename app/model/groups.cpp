@@ -26,11 +26,6 @@ const std::vector<std::string>& groupPalette()
     return palette;
 }
 
-Groups::Groups(Changes& changes)
-    : changes(changes)
-{
-}
-
 GroupRecord* Groups::byId(const std::string& groupId)
 {
     for (GroupRecord& group : groups) {
@@ -53,108 +48,86 @@ void Groups::takeOut(const std::vector<std::string>& pageIds)
 GroupRecord Groups::create(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color)
 {
     GroupRecord made;
-    {
-        std::lock_guard lock(mutex);
-        takeOut(pageIds);
-        made.groupId = "group-" + std::to_string(++lastNumber);
-        made.windowId = windowId;
-        made.title = title;
-        if (color) {
-            made.color = *color;
-        } else {
-            const std::vector<std::string>& palette = groupPalette();
-            auto taken = [&](const std::string& candidate) {
-                return std::any_of(groups.begin(), groups.end(), [&](const GroupRecord& other) {
-                    return other.windowId == windowId && other.color == candidate;
-                });
-            };
-            auto free = std::find_if_not(palette.begin(), palette.end(), taken);
-            made.color = free != palette.end() ? *free : palette[(lastNumber - 1) % palette.size()];
-        }
-        for (const std::string& pageId : pageIds) {
-            if (std::find(made.pageIds.begin(), made.pageIds.end(), pageId) == made.pageIds.end())
-                made.pageIds.push_back(pageId);
-        }
-        if (!made.pageIds.empty())
-            groups.push_back(made);
+    takeOut(pageIds);
+    made.groupId = "group-" + std::to_string(++lastNumber);
+    made.windowId = windowId;
+    made.title = title;
+    if (color) {
+        made.color = *color;
+    } else {
+        const std::vector<std::string>& palette = groupPalette();
+        auto taken = [&](const std::string& candidate) {
+            return std::any_of(groups.begin(), groups.end(), [&](const GroupRecord& other) {
+                return other.windowId == windowId && other.color == candidate;
+            });
+        };
+        auto free = std::find_if_not(palette.begin(), palette.end(), taken);
+        made.color = free != palette.end() ? *free : palette[(lastNumber - 1) % palette.size()];
     }
-    changes.announce();
+    for (const std::string& pageId : pageIds) {
+        if (std::find(made.pageIds.begin(), made.pageIds.end(), pageId) == made.pageIds.end())
+            made.pageIds.push_back(pageId);
+    }
+    if (!made.pageIds.empty())
+        groups.push_back(made);
     return made;
 }
 
 std::optional<GroupRecord> Groups::add(const std::string& groupId, const std::vector<std::string>& pageIds)
 {
     std::optional<GroupRecord> result;
-    {
-        std::lock_guard lock(mutex);
-        GroupRecord* group = byId(groupId);
-        if (!group)
-            return std::nullopt;
-        std::vector<std::string> joining;
-        for (const std::string& pageId : pageIds) {
-            bool member = std::find(group->pageIds.begin(), group->pageIds.end(), pageId) != group->pageIds.end();
-            if (!member && std::find(joining.begin(), joining.end(), pageId) == joining.end())
-                joining.push_back(pageId);
-        }
-        // Other groups may go as their pages leave, which moves this one in
-        // the list: it is looked up again.
-        takeOut(joining);
-        group = byId(groupId);
-        if (!group)
-            return std::nullopt;
-        group->pageIds.insert(group->pageIds.end(), joining.begin(), joining.end());
-        result = *group;
+    GroupRecord* group = byId(groupId);
+    if (!group)
+        return std::nullopt;
+    std::vector<std::string> joining;
+    for (const std::string& pageId : pageIds) {
+        bool member = std::find(group->pageIds.begin(), group->pageIds.end(), pageId) != group->pageIds.end();
+        if (!member && std::find(joining.begin(), joining.end(), pageId) == joining.end())
+            joining.push_back(pageId);
     }
-    changes.announce();
+    // Other groups may go as their pages leave, which moves this one in
+    // the list: it is looked up again.
+    takeOut(joining);
+    group = byId(groupId);
+    if (!group)
+        return std::nullopt;
+    group->pageIds.insert(group->pageIds.end(), joining.begin(), joining.end());
+    result = *group;
     return result;
 }
 
 std::optional<GroupRecord> Groups::update(const std::string& groupId, const std::optional<std::string>& title, const std::optional<std::string>& color)
 {
     std::optional<GroupRecord> result;
-    {
-        std::lock_guard lock(mutex);
-        GroupRecord* group = byId(groupId);
-        if (!group)
-            return std::nullopt;
-        if (title)
-            group->title = *title;
-        if (color)
-            group->color = *color;
-        result = *group;
-    }
-    changes.announce();
+    GroupRecord* group = byId(groupId);
+    if (!group)
+        return std::nullopt;
+    if (title)
+        group->title = *title;
+    if (color)
+        group->color = *color;
+    result = *group;
     return result;
 }
 
 void Groups::ungroup(const std::vector<std::string>& pageIds)
 {
-    {
-        std::lock_guard lock(mutex);
-        takeOut(pageIds);
-    }
-    changes.announce();
+    takeOut(pageIds);
 }
 
 void Groups::remove(const std::string& groupId)
 {
-    {
-        std::lock_guard lock(mutex);
-        std::erase_if(groups, [&](const GroupRecord& group) { return group.groupId == groupId; });
-    }
-    changes.announce();
+    std::erase_if(groups, [&](const GroupRecord& group) { return group.groupId == groupId; });
 }
 
 std::optional<GroupRecord> Groups::find(const std::string& groupId)
 {
-    std::lock_guard lock(mutex);
     GroupRecord* group = byId(groupId);
     return group ? std::optional(*group) : std::nullopt;
 }
 
 std::optional<std::string> Groups::groupOf(const std::string& pageId)
 {
-    std::lock_guard lock(mutex);
     for (const GroupRecord& group : groups) {
         if (std::find(group.pageIds.begin(), group.pageIds.end(), pageId) != group.pageIds.end())
             return group.groupId;
@@ -164,6 +137,5 @@ std::optional<std::string> Groups::groupOf(const std::string& pageId)
 
 std::vector<GroupRecord> Groups::all()
 {
-    std::lock_guard lock(mutex);
     return groups;
 }

@@ -5,9 +5,7 @@
 // and a group left empty is gone.
 #pragma once
 
-#include "app/model/changes.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,8 +28,6 @@ const std::vector<std::string>& groupPalette();
 
 class Groups {
 public:
-    explicit Groups(Changes& changes);
-
     // A new group in the window; without a colour it takes the first colour
     // of the palette that no other group of the window has (the palette in
     // turn when all are taken). The pages join it (leaving other groups).
@@ -49,11 +45,9 @@ public:
     std::vector<GroupRecord> all();
 
 private:
-    void takeOut(const std::vector<std::string>& pageIds); // with the lock held
-    GroupRecord* byId(const std::string& groupId);         // with the lock held
+    void takeOut(const std::vector<std::string>& pageIds);
+    GroupRecord* byId(const std::string& groupId);        
 
-    Changes& changes;
-    std::mutex mutex;
     std::vector<GroupRecord> groups;
     unsigned long lastNumber = 0;
 };

@@ -111,24 +111,24 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
     std::string session = sessionOf(browser, page.pageId);
     // Loading from now on, so that a wait that comes next never takes the
     // document that is being left for the one that is coming.
-    browser.pages.setLoading(page.pageId, true);
+    setLoading(browser, page.pageId, true);
     cdp::Navigation navigation;
     try {
         navigation = cdp::navigate(transportOf(browser), session, address, std::min(deadline, cdp::after(navigationAnswerSeconds)));
     } catch (const cdp::Error& error) {
         if (error.failure == cdp::Failure::timedOut || error.failure == cdp::Failure::heldByDialog)
             return; // a slow server, or a dialog that the caller will see: the page goes on loading
-        browser.pages.setLoading(page.pageId, false);
+        setLoading(browser, page.pageId, false);
         throw BrowserError("could not open " + address + ": " + error.what());
     }
     // An aborted navigation is a download or an empty answer: nothing failed.
     if (!navigation.errorText.empty() && navigation.errorText != "net::ERR_ABORTED") {
-        browser.pages.setLoading(page.pageId, false);
+        setLoading(browser, page.pageId, false);
         throw BrowserError("could not open " + address + ": " + navigation.errorText);
     }
     // A move within the document, or nothing loaded at all: no loading events will come.
     if (navigation.loaderId.empty() || !navigation.errorText.empty())
-        browser.pages.setLoading(page.pageId, false);
+        setLoading(browser, page.pageId, false);
 }
 
 bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::Deadline deadline)
@@ -144,8 +144,8 @@ bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::D
     // The entry may be in the same document, which brings no loading events:
     // the move is under way once the page loads or shows the entry's address.
     browser.changes.waitUntil([&] {
-        std::optional<PageRecord> current = browser.pages.find(page.pageId);
-        return !current || current->loading || current->url == entry.url || browser.dialogs.openIn(page.pageId);
+        std::optional<PageRecord> current = browser.model.page(page.pageId);
+        return !current || current->loading || current->url == entry.url || browser.model.dialogIn(page.pageId);
     }, deadline);
     return true;
 }
@@ -153,11 +153,11 @@ bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::D
 void reload(Browser& browser, const PageRecord& page)
 {
     std::string session = sessionOf(browser, page.pageId);
-    browser.pages.setLoading(page.pageId, true);
+    setLoading(browser, page.pageId, true);
     try {
         cdp::reload(transportOf(browser), session);
     } catch (const cdp::Error&) {
-        browser.pages.setLoading(page.pageId, false);
+        setLoading(browser, page.pageId, false);
         throw;
     }
 }
@@ -166,7 +166,7 @@ void stopLoading(Browser& browser, const PageRecord& page)
 {
     cdp::stopLoading(transportOf(browser), sessionOf(browser, page.pageId));
     browser.changes.waitUntil([&] {
-        std::optional<PageRecord> current = browser.pages.find(page.pageId);
+        std::optional<PageRecord> current = browser.model.page(page.pageId);
         return !current || !current->loading;
     }, cdp::after(stopWaitSeconds));
 }
@@ -184,14 +184,14 @@ LoadResult waitForLoad(Browser& browser, const std::string& pageId, cdp::Deadlin
                 return {LoadOutcome::closed, {}, {}};
         }
         if (page) {
-            dialog = browser.dialogs.openIn(page->pageId).has_value();
+            dialog = browser.model.dialogIn(page->pageId).has_value();
             if (dialog)
                 return {LoadOutcome::dialogOpened, page->url, page->title};
             if (!page->loading) {
                 std::optional<LoadResult> state = documentState(browser, *page, deadline);
                 if (state && state->outcome != LoadOutcome::stillLoading) {
                     if (state->outcome == LoadOutcome::loaded)
-                        browser.pages.describe(page->targetId, state->url, state->title);
+                        browser.model.pageDescribed(page->targetId, state->url, state->title);
                     return *state;
                 }
             }
@@ -200,7 +200,7 @@ LoadResult waitForLoad(Browser& browser, const std::string& pageId, cdp::Deadlin
         if (!browser.changes.waitPast(seen, deadline)) {
             if (!page)
                 return {LoadOutcome::closed, {}, {}};
-            std::optional<PageRecord> last = browser.pages.find(page->pageId);
+            std::optional<PageRecord> last = browser.model.page(page->pageId);
             return {LoadOutcome::stillLoading, last ? last->url : page->url, last ? last->title : page->title};
         }
     }

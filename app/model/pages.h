@@ -6,11 +6,9 @@
 #pragma once
 
 #include "app/cdp/target.h"
-#include "app/model/changes.h"
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,8 +45,6 @@ struct ClosedPage {
 
 class Pages {
 public:
-    explicit Pages(Changes& changes);
-
     // A page target has appeared: its record, made with a new ID the first
     // time the target is seen. A page opened by a hidden page is hidden too.
     PageRecord appear(const cdp::TargetInfo& target);
@@ -74,15 +70,18 @@ public:
     void addIncognitoContext(const std::string& browserContextId);
 
     std::optional<PageRecord> find(const std::string& pageId);
+    // The record itself, for a change to it; null when there is none.
+    PageRecord* get(const std::string& pageId);
     std::optional<PageRecord> findByTarget(const std::string& targetId);
     std::optional<PageRecord> findBySession(const std::string& sessionId);
     std::vector<PageRecord> all();
 
-private:
-    PageRecord* byTarget(const std::string& targetId); // with the lock held
+    // Whether the indexes by target and by session agree with the records.
+    bool indexesAgree() const;
 
-    Changes& changes;
-    std::mutex mutex;
+private:
+    PageRecord* byTarget(const std::string& targetId);
+
     std::map<std::string, PageRecord> pages; // by page ID
     std::map<std::string, std::string> pageByTarget;
     std::map<std::string, std::string> pageBySession;

@@ -170,7 +170,7 @@ PagesMayChange::PagesMayChange(Browser& browser, bool changes)
     if (!changes)
         return;
     for (const std::string& pageId : browser.frames.stopAll()) {
-        std::optional<PageRecord> page = browser.pages.find(pageId);
+        std::optional<PageRecord> page = browser.model.page(pageId);
         cdp::Transport* transport = browser.transport.load();
         if (!page || page->sessionId.empty() || !transport)
             continue;

@@ -16,7 +16,7 @@ constexpr double pageEventSeconds = 10;
 // Whether a page other than this one is shown to the person.
 bool otherPageShown(Browser& browser, const std::string& pageId)
 {
-    for (const PageRecord& other : browser.pages.all()) {
+    for (const PageRecord& other : browser.model.pages()) {
         if (other.pageId != pageId && !other.hidden)
             return true;
     }
@@ -27,7 +27,7 @@ bool otherPageShown(Browser& browser, const std::string& pageId)
 // person keeps a page to see when that one goes out of sight.
 void openReplacement(Browser& browser, const std::string& pageId, const std::string& address, cdp::Deadline loadedBy)
 {
-    std::optional<Placement> placement = browser.windows.placement(pageId);
+    std::optional<Placement> placement = browser.model.placement(pageId);
     PageRecord replacement = openPage(browser, {placement ? placement->windowId : windowOrFocused(browser, std::nullopt)});
     try {
         if (address != replacement.url) {
@@ -44,7 +44,7 @@ void openReplacement(Browser& browser, const std::string& pageId, const std::str
 PageRecord openPage(Browser& browser, const NewPage& request)
 {
     cdp::Transport& transport = transportOf(browser);
-    std::optional<WindowRecord> window = browser.windows.find(request.windowId);
+    std::optional<WindowRecord> window = browser.model.window(request.windowId);
     if (!window)
         throw BrowserError("there is no window " + request.windowId + "; list_windows names the open windows");
     bool hidden = request.hidden || window->hidden;
@@ -58,24 +58,20 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     target.minimized = hidden && !browser.headless;
     if (request.incognito) {
         target.browserContextId = cdp::createBrowserContext(transport);
-        browser.pages.addIncognitoContext(target.browserContextId);
+        browser.model.addIncognitoContext(target.browserContextId);
         allowDownloadsIn(browser, target.browserContextId);
     }
     std::string targetId = cdp::createTarget(transport, target);
 
     std::optional<PageRecord> page;
     browser.changes.waitUntil([&] {
-        page = browser.pages.findByTarget(targetId);
+        page = browser.model.pageByTarget(targetId);
         return page && !page->sessionId.empty();
     }, cdp::after(pageEventSeconds));
     if (!page || page->sessionId.empty())
         throw BrowserError("the browser did not open the new page in time");
-    if (hidden)
-        browser.pages.setHidden(page->pageId, true);
-    browser.windows.place(page->pageId, request.windowId);
-    if (!request.background && !request.hidden && window->hidden)
-        browser.windows.activatePage(page->pageId);
-    else if (!request.background && !hidden)
+    browser.model.placeOpenedPage(page->pageId, request.windowId, hidden, !request.background && !request.hidden && window->hidden);
+    if (!request.background && !hidden)
         activatePage(browser, page->pageId, false);
     return pageById(browser, page->pageId);
 }
@@ -92,7 +88,7 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
     // Gone from its window too, which the event handler sees to after the page
     // itself; or held by the page's beforeunload dialog.
     browser.changes.waitUntil([&] {
-        return (!browser.pages.find(pageId) && !browser.windows.placement(pageId)) || browser.dialogs.openIn(pageId);
+        return (!browser.model.page(pageId) && !browser.model.placement(pageId)) || browser.model.dialogIn(pageId);
     }, std::max(goneBy, cdp::after(1)));
 }
 
@@ -100,9 +96,9 @@ ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageId
 {
     ClosedPages result;
     for (const std::string& pageId : pageIds) {
-        if (!browser.pages.find(pageId))
+        if (!browser.model.page(pageId))
             result.closed.push_back(pageId);
-        else if (std::optional<Dialog> dialog = browser.dialogs.openIn(pageId); dialog && !result.held)
+        else if (std::optional<Dialog> dialog = browser.model.dialogIn(pageId); dialog && !result.held)
             result.held.emplace(pageId, *dialog);
         else if (!dialog)
             result.stayed.push_back(pageId);
@@ -113,10 +109,7 @@ ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageId
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)
 {
     PageRecord page = pageById(browser, pageId);
-    browser.pages.setHidden(pageId, false);
-    browser.windows.activatePage(pageId);
-    if (std::optional<Placement> placement = browser.windows.placement(pageId))
-        browser.windows.focus(placement->windowId);
+    browser.model.showPage(pageId);
     cdp::Transport& transport = transportOf(browser);
     if (bringForward) {
         try {
@@ -133,7 +126,7 @@ void activatePage(Browser& browser, const std::string& pageId, bool bringForward
 size_t movePage(Browser& browser, const std::string& pageId, size_t index)
 {
     pageById(browser, pageId);
-    std::optional<size_t> placed = browser.windows.movePage(pageId, index);
+    std::optional<size_t> placed = browser.model.movePage(pageId, index);
     if (!placed)
         throw BrowserError("page " + pageId + " is in no window");
     return *placed;
@@ -142,32 +135,19 @@ size_t movePage(Browser& browser, const std::string& pageId, size_t index)
 void movePageToWindow(Browser& browser, const std::string& pageId, const std::string& windowId)
 {
     PageRecord page = pageById(browser, pageId);
-    std::optional<WindowRecord> target = browser.windows.find(windowId);
+    std::optional<WindowRecord> target = browser.model.window(windowId);
     if (!target)
         throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
-    std::optional<Placement> placement = browser.windows.placement(pageId);
+    std::optional<Placement> placement = browser.model.placement(pageId);
     if (placement && placement->windowId == windowId)
         return;
     // Into a hidden window the page goes out of sight: as when it closes, the
     // person keeps a page, and its window, with the start page.
     if (target->hidden && !page.hidden && !otherPageShown(browser, pageId))
         openReplacement(browser, pageId, browser.startAddress, cdp::after(pageEventSeconds));
-    if (placement) {
-        std::set<std::string> hidden;
-        for (const PageRecord& other : browser.pages.all()) {
-            if (other.hidden)
-                hidden.insert(other.pageId);
-        }
-        browser.windows.removePage(pageId, hidden);
-    }
-    if (target->hidden)
-        browser.pages.setHidden(pageId, true);
-    browser.windows.place(pageId, windowId);
-    if (target->activePageId.empty() && (target->hidden || !page.hidden))
-        browser.windows.activatePage(pageId);
-    if (placement && browser.windows.all().size() > 1) {
-        std::optional<WindowRecord> left = browser.windows.find(placement->windowId);
-        if (left && left->pageIds.empty())
-            browser.windows.remove(left->windowId);
+    if (!browser.model.movePageToWindow(pageId, windowId)) {
+        if (!browser.model.page(pageId))
+            throw BrowserError("page " + pageId + " closed while it moved to window " + windowId);
+        throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
     }
 }

@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-Windows::Windows(Changes& changes)
-    : changes(changes)
-{
-}
-
 WindowRecord* Windows::windowOf(const std::string& pageId)
 {
     for (WindowRecord& window : windows) {
@@ -28,118 +23,89 @@ WindowRecord* Windows::byId(const std::string& windowId)
 std::string Windows::create(bool hidden)
 {
     std::string windowId;
-    {
-        std::lock_guard lock(mutex);
-        windowId = "window-" + std::to_string(++lastNumber);
-        windows.push_back({windowId, {}, {}, hidden});
-        if (focusOrder.empty() && !hidden)
-            focusOrder.push_back(windowId);
-    }
-    changes.announce();
+    windowId = "window-" + std::to_string(++lastNumber);
+    windows.push_back({windowId, {}, {}, hidden});
+    if (focusOrder.empty() && !hidden)
+        focusOrder.push_back(windowId);
     return windowId;
 }
 
 void Windows::place(const std::string& pageId, const std::string& windowId)
 {
-    {
-        std::lock_guard lock(mutex);
-        WindowRecord* target = byId(windowId);
-        if (!target)
+    WindowRecord* target = byId(windowId);
+    if (!target)
+        return;
+    if (WindowRecord* current = windowOf(pageId)) {
+        if (current == target)
             return;
-        if (WindowRecord* current = windowOf(pageId)) {
-            if (current == target)
-                return;
-            std::erase(current->pageIds, pageId);
-            if (current->activePageId == pageId)
-                current->activePageId.clear();
-        }
-        target->pageIds.push_back(pageId);
+        std::erase(current->pageIds, pageId);
+        if (current->activePageId == pageId)
+            current->activePageId.clear();
     }
-    changes.announce();
+    target->pageIds.push_back(pageId);
 }
 
 void Windows::removePage(const std::string& pageId, const std::set<std::string>& hiddenPageIds)
 {
-    {
-        std::lock_guard lock(mutex);
-        WindowRecord* window = windowOf(pageId);
-        if (!window)
-            return;
-        auto position = std::find(window->pageIds.begin(), window->pageIds.end(), pageId);
-        size_t index = static_cast<size_t>(position - window->pageIds.begin());
-        window->pageIds.erase(position);
-        if (window->activePageId == pageId) {
-            window->activePageId.clear();
-            // In a hidden window every page is hidden, and any of them will do.
-            auto shown = [&](size_t at) { return window->hidden || !hiddenPageIds.contains(window->pageIds[at]); };
-            for (size_t at = index; at < window->pageIds.size() && window->activePageId.empty(); ++at) {
-                if (shown(at))
-                    window->activePageId = window->pageIds[at];
-            }
-            for (size_t at = index; at > 0 && window->activePageId.empty(); --at) {
-                if (shown(at - 1))
-                    window->activePageId = window->pageIds[at - 1];
-            }
+    WindowRecord* window = windowOf(pageId);
+    if (!window)
+        return;
+    auto position = std::find(window->pageIds.begin(), window->pageIds.end(), pageId);
+    size_t index = static_cast<size_t>(position - window->pageIds.begin());
+    window->pageIds.erase(position);
+    if (window->activePageId == pageId) {
+        window->activePageId.clear();
+        // In a hidden window every page is hidden, and any of them will do.
+        auto shown = [&](size_t at) { return window->hidden || !hiddenPageIds.contains(window->pageIds[at]); };
+        for (size_t at = index; at < window->pageIds.size() && window->activePageId.empty(); ++at) {
+            if (shown(at))
+                window->activePageId = window->pageIds[at];
+        }
+        for (size_t at = index; at > 0 && window->activePageId.empty(); --at) {
+            if (shown(at - 1))
+                window->activePageId = window->pageIds[at - 1];
         }
     }
-    changes.announce();
 }
 
 std::optional<size_t> Windows::movePage(const std::string& pageId, size_t index)
 {
     size_t placed = 0;
-    {
-        std::lock_guard lock(mutex);
-        WindowRecord* window = windowOf(pageId);
-        if (!window)
-            return std::nullopt;
-        std::erase(window->pageIds, pageId);
-        placed = std::min(index, window->pageIds.size());
-        window->pageIds.insert(window->pageIds.begin() + static_cast<std::ptrdiff_t>(placed), pageId);
-    }
-    changes.announce();
+    WindowRecord* window = windowOf(pageId);
+    if (!window)
+        return std::nullopt;
+    std::erase(window->pageIds, pageId);
+    placed = std::min(index, window->pageIds.size());
+    window->pageIds.insert(window->pageIds.begin() + static_cast<std::ptrdiff_t>(placed), pageId);
     return placed;
 }
 
 void Windows::activatePage(const std::string& pageId)
 {
-    {
-        std::lock_guard lock(mutex);
-        WindowRecord* window = windowOf(pageId);
-        if (!window || window->activePageId == pageId)
-            return;
-        window->activePageId = pageId;
-    }
-    changes.announce();
+    WindowRecord* window = windowOf(pageId);
+    if (!window || window->activePageId == pageId)
+        return;
+    window->activePageId = pageId;
 }
 
 void Windows::focus(const std::string& windowId)
 {
-    {
-        std::lock_guard lock(mutex);
-        WindowRecord* window = byId(windowId);
-        if (!window)
-            return;
-        window->hidden = false;
-        std::erase(focusOrder, windowId);
-        focusOrder.push_back(windowId);
-    }
-    changes.announce();
+    WindowRecord* window = byId(windowId);
+    if (!window)
+        return;
+    window->hidden = false;
+    std::erase(focusOrder, windowId);
+    focusOrder.push_back(windowId);
 }
 
 void Windows::remove(const std::string& windowId)
 {
-    {
-        std::lock_guard lock(mutex);
-        std::erase_if(windows, [&](const WindowRecord& window) { return window.windowId == windowId; });
-        std::erase(focusOrder, windowId);
-    }
-    changes.announce();
+    std::erase_if(windows, [&](const WindowRecord& window) { return window.windowId == windowId; });
+    std::erase(focusOrder, windowId);
 }
 
 std::optional<std::string> Windows::focusedWindowId()
 {
-    std::lock_guard lock(mutex);
     if (focusOrder.empty())
         return std::nullopt;
     return focusOrder.back();
@@ -147,7 +113,6 @@ std::optional<std::string> Windows::focusedWindowId()
 
 std::optional<std::string> Windows::focusedPageId()
 {
-    std::lock_guard lock(mutex);
     if (focusOrder.empty())
         return std::nullopt;
     WindowRecord* window = byId(focusOrder.back());
@@ -158,7 +123,6 @@ std::optional<std::string> Windows::focusedPageId()
 
 std::optional<Placement> Windows::placement(const std::string& pageId)
 {
-    std::lock_guard lock(mutex);
     WindowRecord* window = windowOf(pageId);
     if (!window)
         return std::nullopt;
@@ -168,13 +132,11 @@ std::optional<Placement> Windows::placement(const std::string& pageId)
 
 std::optional<WindowRecord> Windows::find(const std::string& windowId)
 {
-    std::lock_guard lock(mutex);
     WindowRecord* window = byId(windowId);
     return window ? std::optional(*window) : std::nullopt;
 }
 
 std::vector<WindowRecord> Windows::all()
 {
-    std::lock_guard lock(mutex);
     return windows;
 }

@@ -4,10 +4,8 @@
 // so this order is the app's own; pages themselves are in pages.h.
 #pragma once
 
-#include "app/model/changes.h"
 
 #include <cstddef>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,8 +29,6 @@ struct Placement {
 
 class Windows {
 public:
-    explicit Windows(Changes& changes);
-
     // A new, empty window; the first one made gets the focus.
     std::string create(bool hidden);
 
@@ -59,11 +55,9 @@ public:
     std::vector<WindowRecord> all();
 
 private:
-    WindowRecord* windowOf(const std::string& pageId); // with the lock held
-    WindowRecord* byId(const std::string& windowId);   // with the lock held
+    WindowRecord* windowOf(const std::string& pageId);
+    WindowRecord* byId(const std::string& windowId);  
 
-    Changes& changes;
-    std::mutex mutex;
     std::vector<WindowRecord> windows;
     std::vector<std::string> focusOrder; // most recently focused last
     unsigned long lastNumber = 0;

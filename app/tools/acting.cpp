@@ -40,7 +40,7 @@ JSON actionAnswer(Browser& browser, const JSON& summary, const Consequences& con
 std::string focusedSessionOf(Browser& browser, const PageRecord& page)
 {
     std::string session = sessionOf(browser, page.pageId);
-    if (browser.pages.noteFocusEmulated(page.pageId, session))
+    if (noteFocusEmulated(browser, page.pageId, session))
         cdp::emulateFocus(transportOf(browser), session);
     return session;
 }

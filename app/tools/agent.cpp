@@ -93,7 +93,7 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     try {
         if (row->pageUse == PageUse::inPage) {
             PageRecord page = pageOrFocused(browser, pageId);
-            if (std::optional<Dialog> dialog = browser.dialogs.openIn(page.pageId))
+            if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
                 return dialogAnswer(page.pageId, *dialog);
         }
         return row->handler(call, arguments);
@@ -103,8 +103,8 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
         if (error.failure == cdp::Failure::heldByDialog) {
             // The call opened a dialog: it is answered with the dialog, which
             // handle_dialog settles.
-            if (std::optional<PageRecord> page = browser.pages.findBySession(error.sessionId)) {
-                if (std::optional<Dialog> dialog = browser.dialogs.openIn(page->pageId))
+            if (std::optional<PageRecord> page = browser.model.pageBySession(error.sessionId)) {
+                if (std::optional<Dialog> dialog = browser.model.dialogIn(page->pageId))
                     return {{"ok", true}, {"pageId", page->pageId}, {"dialog", dialogJSON(*dialog)}};
             }
         }

@@ -9,7 +9,7 @@ JSON answerHandleDialog(AppContext& app, const JSON& arguments)
 {
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
-    std::optional<Dialog> dialog = browser.dialogs.openIn(page.pageId);
+    std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId);
     if (!dialog)
         throw BrowserError("page " + page.pageId + " has no dialog open");
     bool accept = booleanArgument(arguments, "accept").value_or(true);
@@ -21,11 +21,11 @@ JSON answerHandleDialog(AppContext& app, const JSON& arguments)
         // must not go on answering a dialog that is not there.
         if (error.failure != cdp::Failure::refused)
             throw;
-        browser.dialogs.closed(page.pageId);
+        browser.model.dialogClosed(page.pageId);
         transportOf(browser).dialogClosed(session);
         throw BrowserError("the dialog of page " + page.pageId + " had already closed: " + error.what());
     }
-    browser.dialogs.closed(page.pageId);
+    browser.model.dialogClosed(page.pageId);
     transportOf(browser).dialogClosed(session);
     return {{"ok", true}, {"dialog", dialogJSON(*dialog)}, {"accepted", accept}};
 }

@@ -141,7 +141,7 @@ JSON answerDownloadFile(AppContext& app, const JSON& arguments)
     std::optional<Download> download;
     std::set<std::string> frames = framesOf(browser, page);
     if (consequences.newPageId) {
-        if (std::optional<PageRecord> opened = browser.pages.find(*consequences.newPageId))
+        if (std::optional<PageRecord> opened = browser.model.page(*consequences.newPageId))
             frames.insert(opened->targetId);
     }
     auto begun = [&] {

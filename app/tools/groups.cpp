@@ -49,7 +49,7 @@ std::optional<std::string> colorArgument(const JSON& arguments)
 
 GroupRecord groupById(Browser& browser, const std::string& groupId)
 {
-    std::optional<GroupRecord> group = browser.groups.find(groupId);
+    std::optional<GroupRecord> group = browser.model.group(groupId);
     if (!group)
         throw BrowserError("there is no tab group " + groupId + "; list_tab_groups names the groups");
     return *group;
@@ -70,7 +70,7 @@ JSON groupJSON(Browser& browser, const GroupRecord& group)
 {
     std::vector<std::pair<size_t, std::string>> placed;
     for (const std::string& pageId : group.pageIds) {
-        std::optional<Placement> placement = browser.windows.placement(pageId);
+        std::optional<Placement> placement = browser.model.placement(pageId);
         placed.emplace_back(placement ? placement->index : std::numeric_limits<size_t>::max(), pageId);
     }
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -87,11 +87,11 @@ void arrangeSideBySide(Browser& browser, const std::vector<std::string>& members
 {
     size_t start = std::numeric_limits<size_t>::max();
     for (const std::string& pageId : members) {
-        if (std::optional<Placement> placement = browser.windows.placement(pageId))
+        if (std::optional<Placement> placement = browser.model.placement(pageId))
             start = std::min(start, placement->index);
     }
     for (size_t offset = 0; offset < members.size(); ++offset)
-        browser.windows.movePage(members[offset], start + offset);
+        browser.model.movePage(members[offset], start + offset);
 }
 
 } // namespace
@@ -102,7 +102,7 @@ JSON answerListTabGroups(AppContext& app, const JSON& arguments)
     if (windowId)
         windowOrFocused(app.browser, windowId);
     JSON groups = JSON::array();
-    for (const GroupRecord& group : app.browser.groups.all()) {
+    for (const GroupRecord& group : app.browser.model.groups()) {
         if (!windowId || group.windowId == *windowId)
             groups.push_back(groupJSON(app.browser, group));
     }
@@ -132,7 +132,7 @@ JSON answerGroupTabs(AppContext& app, const JSON& arguments)
         movePageToWindow(browser, pageId, windowId);
     std::vector<std::string> members = existing ? existing->pageIds : std::vector<std::string>();
     std::stable_sort(members.begin(), members.end(), [&](const std::string& a, const std::string& b) {
-        std::optional<Placement> first = browser.windows.placement(a), second = browser.windows.placement(b);
+        std::optional<Placement> first = browser.model.placement(a), second = browser.model.placement(b);
         return (first ? first->index : 0) < (second ? second->index : 0);
     });
     for (const std::string& pageId : pageIds) {
@@ -143,14 +143,14 @@ JSON answerGroupTabs(AppContext& app, const JSON& arguments)
 
     GroupRecord group;
     if (existing) {
-        std::optional<GroupRecord> grown = browser.groups.add(existing->groupId, pageIds);
+        std::optional<GroupRecord> grown = browser.model.addToGroup(existing->groupId, pageIds);
         if (!grown)
             throw BrowserError("tab group " + existing->groupId + " closed meanwhile; group the pages again without groupId");
         group = *grown;
         if (title || color)
-            group = browser.groups.update(group.groupId, title, color).value_or(group);
+            group = browser.model.updateGroup(group.groupId, title, color).value_or(group);
     } else {
-        group = browser.groups.create(windowId, pageIds, title.value_or(""), color);
+        group = browser.model.createGroup(windowId, pageIds, title.value_or(""), color);
     }
     return {{"ok", true}, {"group", groupJSON(browser, group)}};
 }
@@ -164,7 +164,7 @@ JSON answerUpdateTabGroup(AppContext& app, const JSON& arguments)
     std::optional<std::string> title = stringArgument(arguments, "title");
     if (!title && !color)
         throw BrowserError("update_tab_group needs a title, a color or both");
-    std::optional<GroupRecord> updated = browser.groups.update(group.groupId, title, color);
+    std::optional<GroupRecord> updated = browser.model.updateGroup(group.groupId, title, color);
     if (!updated)
         throw BrowserError("tab group " + group.groupId + " closed meanwhile");
     return {{"ok", true}, {"group", groupJSON(browser, *updated)}};
@@ -177,12 +177,12 @@ JSON answerUngroupTabs(AppContext& app, const JSON& arguments)
     if (std::optional<std::string> windowId = stringArgument(arguments, "windowId"))
         windowOrFocused(browser, windowId);
     for (const std::string& pageId : pageIds) {
-        if (std::optional<std::string> groupId = browser.groups.groupOf(pageId)) {
-            if (std::optional<GroupRecord> group = browser.groups.find(*groupId))
+        if (std::optional<std::string> groupId = browser.model.groupOf(pageId)) {
+            if (std::optional<GroupRecord> group = browser.model.group(*groupId))
                 requireGroupWindow(browser, *group, arguments);
         }
     }
-    browser.groups.ungroup(pageIds);
+    browser.model.ungroup(pageIds);
     return {{"ok", true}, {"pageIds", pageIds}};
 }
 
@@ -195,7 +195,7 @@ JSON answerCloseTabGroup(AppContext& app, const JSON& arguments)
     JSON members = groupJSON(browser, group)["pageIds"];
     for (const JSON& pageId : members) {
         std::string id = pageId.get<std::string>();
-        if (!browser.pages.find(id))
+        if (!browser.model.page(id))
             continue;
         closePage(browser, id, browser.startAddress);
         closing.push_back(id);
@@ -212,6 +212,6 @@ JSON answerCloseTabGroup(AppContext& app, const JSON& arguments)
         answer["dialog"] = dialogJSON(outcome.held->second);
         return answer;
     }
-    browser.groups.remove(group.groupId);
+    browser.model.removeGroup(group.groupId);
     return answer;
 }

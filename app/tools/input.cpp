@@ -47,7 +47,7 @@ bool dragPointer(Browser& browser, const PageRecord& page, const Session& sessio
 {
     bool dropped = false;
     if (htmlDrag) {
-        browser.pages.setDraggedData(page.pageId, nullptr);
+        clearDraggedData(browser, page.pageId);
         cdp::interceptDrags(session.transport, session.id, true);
     }
     try {
@@ -58,10 +58,10 @@ bool dragPointer(Browser& browser, const PageRecord& page, const Session& sessio
         JSON data;
         if (htmlDrag) {
             browser.changes.waitUntil([&] {
-                std::optional<PageRecord> current = browser.pages.find(page.pageId);
+                std::optional<PageRecord> current = browser.model.page(page.pageId);
                 return !current || !current->draggedData.is_null();
             }, cdp::after(dragStartSeconds));
-            if (std::optional<PageRecord> current = browser.pages.find(page.pageId))
+            if (std::optional<PageRecord> current = browser.model.page(page.pageId))
                 data = current->draggedData;
         }
         if (!data.is_null()) {
@@ -82,7 +82,7 @@ bool dragPointer(Browser& browser, const PageRecord& page, const Session& sessio
     // The person's own drags in this page must reach the desktop again.
     if (htmlDrag)
         cdp::interceptDrags(session.transport, session.id, false);
-    browser.pages.setDraggedData(page.pageId, nullptr);
+    clearDraggedData(browser, page.pageId);
     return dropped;
 }
 

@@ -20,7 +20,7 @@ JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResu
     if (load.outcome == LoadOutcome::closed)
         throw BrowserError("page " + pageId + " closed while it loaded");
     JSON answer = {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
-    if (std::optional<Dialog> dialog = app.browser.dialogs.openIn(pageId))
+    if (std::optional<Dialog> dialog = app.browser.model.dialogIn(pageId))
         answer["dialog"] = dialogJSON(*dialog);
     return answer;
 }
@@ -55,7 +55,7 @@ JSON openAndAnswer(AppContext& app, const JSON& arguments, bool hidden)
 JSON answerGetActivePage(AppContext& app, const JSON& arguments)
 {
     std::string windowId = windowOrFocused(app.browser, stringArgument(arguments, "windowId"));
-    std::optional<WindowRecord> window = app.browser.windows.find(windowId);
+    std::optional<WindowRecord> window = app.browser.model.window(windowId);
     if (!window || window->activePageId.empty())
         throw BrowserError("window " + windowId + " has no active page; show_page shows one");
     return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, window->activePageId))}};
@@ -127,7 +127,7 @@ JSON answerClosePage(AppContext& app, const JSON& arguments)
     closePage(app.browser, pageId, app.browser.startAddress);
     JSON answer = {{"ok", true}, {"pageId", pageId}};
     // The page asks whether to leave: it closes once the dialog is accepted.
-    if (std::optional<Dialog> dialog = app.browser.dialogs.openIn(pageId))
+    if (std::optional<Dialog> dialog = app.browser.model.dialogIn(pageId))
         answer["dialog"] = dialogJSON(*dialog);
     return answer;
 }

@@ -27,7 +27,7 @@ JSON readPage(AppContext& app, const PageRecord& page, const PageScript& script)
 // "truncated" when the script cut its text.
 JSON answerFor(AppContext& app, const PageRecord& page, const JSON& read, bool withPageId)
 {
-    std::optional<PageRecord> current = app.browser.pages.find(page.pageId);
+    std::optional<PageRecord> current = app.browser.model.page(page.pageId);
     const PageRecord& now = current ? *current : page;
     JSON answer = {{"ok", true}};
     if (withPageId)

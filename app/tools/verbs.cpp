@@ -46,17 +46,17 @@ constexpr Verb verbs[] = {
 std::string answerWithoutDialogs(AppContext& app, const Verb& verb, const std::string& argument)
 {
     Browser& browser = app.browser;
-    std::optional<std::string> pageId = browser.windows.focusedPageId();
+    std::optional<std::string> pageId = browser.model.focusedPageId();
     if (!pageId)
         return verb.answer(app, argument);
-    Dialogs::AutoAccept accepting = browser.dialogs.autoAccepting(*pageId);
-    if (browser.dialogs.openIn(*pageId)) {
+    Model::AutoAccept accepting = browser.model.autoAcceptingDialogs(*pageId);
+    if (browser.model.dialogIn(*pageId)) {
         try {
             cdp::handleJavaScriptDialog(transportOf(browser), sessionOf(browser, *pageId), true, std::nullopt);
         } catch (const cdp::Error&) {
             // It may have closed just now.
         }
-        browser.dialogs.closed(*pageId);
+        browser.model.dialogClosed(*pageId);
     }
     return verb.answer(app, argument);
 }

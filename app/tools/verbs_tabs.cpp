@@ -98,7 +98,7 @@ std::string answerClose(AppContext& app, const std::string&)
     Browser& browser = app.browser;
     // The last tab closed leaves a blank one, so the window stays.
     closePage(browser, focusedPage(browser).pageId, "about:blank");
-    if (std::optional<std::string> successor = browser.windows.focusedPageId())
+    if (std::optional<std::string> successor = browser.model.focusedPageId())
         activatePage(browser, *successor, false);
     return okAnswer();
 }

@@ -22,7 +22,7 @@ constexpr double closeSeconds = 10;
 
 JSON windowJSON(Browser& browser, const WindowRecord& window)
 {
-    std::optional<std::string> focused = browser.windows.focusedWindowId();
+    std::optional<std::string> focused = browser.model.focusedWindowId();
     JSON object = {
         {"windowId", window.windowId},
         {"active", focused == window.windowId},
@@ -31,7 +31,7 @@ JSON windowJSON(Browser& browser, const WindowRecord& window)
         {"activePageId", window.activePageId},
     };
     std::string shownPageId = !window.activePageId.empty() ? window.activePageId : window.pageIds.empty() ? "" : window.pageIds.front();
-    std::optional<PageRecord> shown = shownPageId.empty() ? std::nullopt : browser.pages.find(shownPageId);
+    std::optional<PageRecord> shown = shownPageId.empty() ? std::nullopt : browser.model.page(shownPageId);
     if (shown) {
         try {
             if (std::optional<cdp::WindowBounds> bounds = cdp::windowBoundsOf(transportOf(browser), shown->targetId))
@@ -45,7 +45,7 @@ JSON windowJSON(Browser& browser, const WindowRecord& window)
 
 WindowRecord windowById(Browser& browser, const std::string& windowId)
 {
-    std::optional<WindowRecord> window = browser.windows.find(windowId);
+    std::optional<WindowRecord> window = browser.model.window(windowId);
     if (!window)
         throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
     return *window;
@@ -60,7 +60,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
     std::string address = url ? addressFromUserInput(*url) : std::string();
     if (url && address.empty())
         throw BrowserError("the url is empty; give an address such as example.com, or none for a blank page");
-    std::string windowId = browser.windows.create(hidden);
+    std::string windowId = browser.model.createWindow(hidden);
     PageRecord page;
     try {
         NewPage request;
@@ -68,8 +68,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         request.newWindow = true;
         page = openPage(browser, request);
     } catch (...) {
-        if (std::optional<WindowRecord> window = browser.windows.find(windowId); window && window->pageIds.empty())
-            browser.windows.remove(windowId);
+        browser.model.removeEmptyWindow(windowId);
         throw;
     }
     JSON answer = {{"ok", true}};
@@ -78,7 +77,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         LoadResult load = waitForLoad(browser, page.pageId, cdp::after(app.budgets.load));
         if (load.outcome == LoadOutcome::closed)
             throw BrowserError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
-        if (std::optional<Dialog> dialog = browser.dialogs.openIn(page.pageId))
+        if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
             answer["dialog"] = dialogJSON(*dialog);
     }
     answer["window"] = windowJSON(browser, windowById(browser, windowId));
@@ -91,7 +90,7 @@ bool isShownWindow(Browser& browser, const WindowRecord& window)
     if (window.hidden)
         return false;
     return std::any_of(window.pageIds.begin(), window.pageIds.end(), [&](const std::string& pageId) {
-        std::optional<PageRecord> page = browser.pages.find(pageId);
+        std::optional<PageRecord> page = browser.model.page(pageId);
         return page && !page->hidden;
     });
 }
@@ -101,7 +100,7 @@ bool isShownWindow(Browser& browser, const WindowRecord& window)
 JSON answerListWindows(AppContext& app, const JSON&)
 {
     JSON windows = JSON::array();
-    for (const WindowRecord& window : app.browser.windows.all())
+    for (const WindowRecord& window : app.browser.model.windows())
         windows.push_back(windowJSON(app.browser, window));
     return {{"ok", true}, {"windows", windows}};
 }
@@ -125,10 +124,10 @@ JSON answerActivateWindow(AppContext& app, const JSON& arguments)
     // A hidden window comes out with its pages, each from its minimised browser window.
     if (window.hidden) {
         for (const std::string& pageId : window.pageIds) {
-            std::optional<PageRecord> page = browser.pages.find(pageId);
+            std::optional<PageRecord> page = browser.model.page(pageId);
             if (!page)
                 continue;
-            browser.pages.setHidden(pageId, false);
+            browser.model.unhidePage(pageId);
             try {
                 cdp::restoreWindowOf(transportOf(browser), page->targetId);
             } catch (const cdp::Error& error) {
@@ -146,12 +145,12 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
     Browser& browser = app.browser;
     WindowRecord window = windowById(browser, *stringArgument(arguments, "windowId"));
     bool otherShown = false;
-    for (const WindowRecord& other : browser.windows.all())
+    for (const WindowRecord& other : browser.model.windows())
         otherShown = otherShown || (other.windowId != window.windowId && isShownWindow(browser, other));
     std::optional<PageRecord> replacement;
     if (!otherShown) {
         // The person keeps a window: a new one with the start page comes first.
-        std::string replacementId = browser.windows.create(false);
+        std::string replacementId = browser.model.createWindow(false);
         NewPage request;
         request.windowId = replacementId;
         request.newWindow = true;
@@ -165,7 +164,7 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
     std::vector<std::string> closing;
     cdp::Transport& transport = transportOf(browser);
     for (const std::string& pageId : window.pageIds) {
-        std::optional<PageRecord> page = browser.pages.find(pageId);
+        std::optional<PageRecord> page = browser.model.page(pageId);
         if (!page)
             continue;
         cdp::closeTarget(transport, page->targetId);
@@ -174,7 +173,7 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
     // Each page goes, or asks whether to leave (beforeunload) and stays until that is settled.
     bool settled = browser.changes.waitUntil([&] {
         return std::all_of(closing.begin(), closing.end(), [&](const std::string& pageId) {
-            return !browser.pages.find(pageId) || browser.dialogs.openIn(pageId);
+            return !browser.model.page(pageId) || browser.model.dialogIn(pageId);
         });
     }, cdp::after(closeSeconds));
     if (!settled)
@@ -184,14 +183,15 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
     if (outcome.held) {
         // The window stays with the page that asks, so the window made to
         // replace it is not needed.
-        std::optional<WindowRecord> stays = browser.windows.find(window.windowId);
+        std::optional<WindowRecord> stays = browser.model.window(window.windowId);
         if (replacement && stays && isShownWindow(browser, *stays))
             closePage(browser, replacement->pageId, browser.startAddress);
         answer["pageId"] = outcome.held->first;
         answer["dialog"] = dialogJSON(outcome.held->second);
         return answer;
     }
-    // A window goes with its last page; one that had none goes here.
-    browser.windows.remove(window.windowId);
+    // A window goes with its last page; one that had none goes here. One
+    // that a page has joined since stays.
+    browser.model.removeEmptyWindow(window.windowId);
     return answer;
 }

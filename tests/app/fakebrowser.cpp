@@ -3,6 +3,9 @@
 #include "app/model/pagescripts.h"
 #include "app/tools/agent.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 using platform::JSON;
@@ -27,16 +30,99 @@ void FakeBrowser::respondTo(const std::string& method, Responder responder)
     responders[method] = std::move(responder);
 }
 
+namespace {
+
+// Set while the app handles an event, as on its reader thread.
+thread_local bool inEventHandler = false;
+
+} // namespace
+
+void FakeBrowser::dispatch(const JSON& event)
+{
+    inEventHandler = true;
+    handleEvent(browser, event);
+    inEventHandler = false;
+    for (const std::string& broken : browser.model.ruleBreaks())
+        ADD_FAILURE() << "after " << event.value("method", "") << ": " << broken;
+}
+
 void FakeBrowser::emit(const std::string& method, const JSON& params, const std::string& sessionId)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (holding) {
+            JSON event = {{"method", method}, {"params", params}};
+            if (!sessionId.empty())
+                event["sessionId"] = sessionId;
+            held.push_back(std::move(event));
+            return;
+        }
+    }
+    emitNow(method, params, sessionId);
+}
+
+void FakeBrowser::holdEvents()
+{
+    std::lock_guard lock(mutex);
+    holding = true;
+    sentBeforeHolding = sent.size();
+}
+
+void FakeBrowser::emitNow(const std::string& method, const JSON& params, const std::string& sessionId)
 {
     JSON event = {{"method", method}, {"params", params}};
     if (!sessionId.empty())
         event["sessionId"] = sessionId;
-    handleEvent(browser, event);
+    dispatch(event);
+}
+
+void FakeBrowser::stopHolding()
+{
+    // Events that the deliveries set off go at once too.
+    {
+        std::lock_guard lock(mutex);
+        holding = false;
+    }
+    deliver();
+}
+
+size_t FakeBrowser::deliver(size_t count)
+{
+    size_t delivered = 0;
+    for (; delivered < count; ++delivered) {
+        JSON event;
+        {
+            std::lock_guard lock(mutex);
+            if (held.empty())
+                break;
+            event = std::move(held.front());
+            held.pop_front();
+        }
+        dispatch(event);
+    }
+    return delivered;
+}
+
+std::vector<std::string> FakeBrowser::heldEvents()
+{
+    std::lock_guard lock(mutex);
+    std::vector<std::string> methods;
+    for (const JSON& event : held)
+        methods.push_back(event.value("method", ""));
+    return methods;
+}
+
+void FakeBrowser::waitUntilSent(const std::string& method)
+{
+    std::unique_lock lock(mutex);
+    sentChanged.wait(lock, [&] {
+        return std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(sentBeforeHolding), sent.end(), [&](const cdp::Command& command) { return command.method == method; });
+    });
 }
 
 std::string FakeBrowser::openTarget(const std::string& url, const std::string& openerId, const std::string& browserContextId)
 {
+    std::lock_guard lock(mutex);
     int number = ++lastNumber;
     Target target {"T" + std::to_string(number), "S" + std::to_string(number), browserContextId, {url}, 0};
     targets[target.targetId] = target;
@@ -52,6 +138,7 @@ std::string FakeBrowser::openTarget(const std::string& url, const std::string& o
 
 void FakeBrowser::load(const std::string& targetId, const std::string& url)
 {
+    std::lock_guard lock(mutex);
     Target& target = targets.at(targetId);
     emit("Page.frameStartedLoading", {{"frameId", targetId}}, target.sessionId);
     emit("Page.frameNavigated", {{"frame", {{"id", targetId}, {"url", url}, {"loaderId", "L" + std::to_string(++lastNumber)}}}}, target.sessionId);
@@ -90,7 +177,11 @@ FakeBrowser::Target& FakeBrowser::targetOfSession(const std::string& sessionId)
 
 JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
 {
+    if (inEventHandler)
+        ADD_FAILURE() << "the event handler called " << command.method << " and would wait on the thread that reads the answer";
+    std::lock_guard lock(mutex);
     sent.push_back(command);
+    sentChanged.notify_all();
     heldSessions.erase(command.sessionId);
     JSON result = answer(command);
     if (!command.sessionId.empty() && heldSessions.erase(command.sessionId))
@@ -100,11 +191,14 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
 
 void FakeBrowser::post(const cdp::Command& command)
 {
+    std::lock_guard lock(mutex);
     sent.push_back(command);
+    sentChanged.notify_all();
 }
 
 void FakeBrowser::releaseCallsHeldByDialog(const std::string& sessionId)
 {
+    std::lock_guard lock(mutex);
     heldSessions.insert(sessionId);
 }
 

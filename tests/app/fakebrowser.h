@@ -4,13 +4,24 @@
 // the app sends the way Chromium does, with the events Chromium sends; a test
 // replaces the answer to any command (respondTo) to show a fault or a rare
 // case, and reads every command the app sent (sent).
+//
+// Events go to the app at once, inside the call that set them off, unless the
+// test holds them (holdEvents): then they wait until the test delivers them,
+// one by one or all, at the moment it chooses, while tool calls run on other
+// threads. After every event the model's rules are checked, and a call made
+// from the event handler (which would wait on the thread that reads the
+// browser's answers) fails the test.
 #pragma once
 
 #include "app/cdp/transport.h"
 #include "app/model/browser.h"
 #include "app/tools/context.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <set>
 #include <string>
@@ -40,8 +51,22 @@ struct FakeBrowser final : cdp::Transport {
 
     // Answers the method with the responder from now on.
     void respondTo(const std::string& method, Responder responder);
-    // Sends an event to the app, as the browser does.
+    // Sends an event to the app, as the browser does (or holds it).
     void emit(const std::string& method, const platform::JSON& params, const std::string& sessionId = {});
+
+    // From now on events wait for deliver().
+    void holdEvents();
+    // Delivers the first count held events (all, by default), in order; how many.
+    size_t deliver(size_t count = SIZE_MAX);
+    // Sends an event at once, ahead of those held.
+    void emitNow(const std::string& method, const platform::JSON& params, const std::string& sessionId = {});
+    // Events go at once again, those held first.
+    void stopHolding();
+    // The methods of the events held, in order.
+    std::vector<std::string> heldEvents();
+    // Waits until the app has sent a command with the method since events were
+    // held (from a call on another thread).
+    void waitUntilSent(const std::string& method);
 
     // A page target appears, with its session attached; its target ID.
     std::string openTarget(const std::string& url, const std::string& openerId = {}, const std::string& browserContextId = {});
@@ -64,6 +89,13 @@ private:
     Target& targetOfSession(const std::string& sessionId);
     platform::JSON answer(const cdp::Command& command);
 
+    void dispatch(const platform::JSON& event);
+
+    std::recursive_mutex mutex; // the fake's state, for calls from several threads
+    std::condition_variable_any sentChanged;
+    bool holding = false;
+    size_t sentBeforeHolding = 0;
+    std::deque<platform::JSON> held;
     std::map<std::string, Responder> responders;
     std::set<std::string> heldSessions;
     int lastNumber = 0;

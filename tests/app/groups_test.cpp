@@ -40,8 +40,7 @@ TEST(TabGroups, ColorsAreSixHexDigitsInEitherCase)
 
 TEST(TabGroups, AGroupWithoutAColorTakesTheFirstPaletteColorFreeInItsWindow)
 {
-    Changes changes;
-    Groups groups(changes);
+    Groups groups;
     const std::vector<std::string>& palette = groupPalette();
     EXPECT_EQ(groups.create("window-1", {"page-1"}, "", palette[0]).color, palette[0]);
     EXPECT_EQ(groups.create("window-1", {"page-2"}, "", std::nullopt).color, palette[1]);
@@ -57,8 +56,7 @@ TEST(TabGroups, AGroupWithoutAColorTakesTheFirstPaletteColorFreeInItsWindow)
 
 TEST(TabGroups, GroupsLiveAsLongAsTheirPagesAndIDsAreNeverReused)
 {
-    Changes changes;
-    Groups groups(changes);
+    Groups groups;
     GroupRecord research = groups.create("window-1", {"page-1", "page-2", "page-1"}, "Research", "#007AFF");
     EXPECT_EQ(research, (GroupRecord {"group-1", "window-1", "Research", "#007AFF", {"page-1", "page-2"}}));
     GroupRecord reading = groups.create("window-1", {"page-3"}, "Reading", std::nullopt);

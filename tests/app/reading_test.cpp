@@ -46,7 +46,7 @@ TEST(PageScripts, CarryTheElementNumberingFromOneScriptToTheNextAndKeepItOutOfTh
     });
     EXPECT_EQ(fake.call("take_snapshot"), (JSON {{"ok", true}, {"pageId", "page-1"}, {"url", "about:blank"}, {"title", ""}, {"snapshot", "button Go [sub-7]"}}));
     EXPECT_EQ(fake.call("take_snapshot").value("snapshot", ""), "button Go [sub-7]\nlink More [sub-8]");
-    EXPECT_EQ(fake.browser.pages.find("page-1")->nextElementNumber, 9);
+    EXPECT_EQ(fake.browser.model.page("page-1")->nextElementNumber, 9);
 
     // Every script that gives out IDs starts where the page's numbering is.
     fake.respondTo("Runtime.evaluate", [](const cdp::Command& command) {

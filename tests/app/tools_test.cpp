@@ -346,14 +346,14 @@ TEST(Dialogs, DialogsInAPageWhereATerminalCommandRunsAreAcceptedAtOnce)
 {
     FakeBrowser fake;
     {
-        Dialogs::AutoAccept accepting = fake.browser.dialogs.autoAccepting("page-1");
+        Model::AutoAccept accepting = fake.browser.model.autoAcceptingDialogs("page-1");
         fake.openDialog("T1", "confirm", "Sure?");
     }
-    EXPECT_FALSE(fake.browser.dialogs.openIn("page-1"));
+    EXPECT_FALSE(fake.browser.model.dialogIn("page-1"));
     ASSERT_EQ(fake.sentWith("Page.handleJavaScriptDialog").size(), 1u);
     EXPECT_EQ(fake.sentWith("Page.handleJavaScriptDialog")[0].params, JSON({{"accept", true}}));
     fake.openDialog("T1", "confirm", "Sure?");
-    EXPECT_TRUE(fake.browser.dialogs.openIn("page-1")) << "with no terminal command running, it waits for handle_dialog";
+    EXPECT_TRUE(fake.browser.model.dialogIn("page-1")) << "with no terminal command running, it waits for handle_dialog";
 }
 
 TEST(Dialogs, APageThatAsksBeforeItUnloadsAnswersClosePageWithTheDialog)

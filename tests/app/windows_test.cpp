@@ -221,7 +221,7 @@ TEST(GroupTools, APageThatAsksBeforeItUnloadsKeepsItsGroupAndItsWindow)
     const JSON beforeUnload = {{"type", "beforeunload"}, {"message", ""}, {"defaultPrompt", ""}};
     // The browser closes every page but the one that asks.
     auto asking = [](FakeBrowser& fake, const std::string& pageId) {
-        std::string askingTarget = fake.browser.pages.find(pageId)->targetId;
+        std::string askingTarget = fake.browser.model.page(pageId)->targetId;
         fake.respondTo("Target.closeTarget", [&fake, askingTarget](const cdp::Command& command) {
             std::string targetId = command.params.value("targetId", "");
             if (targetId == askingTarget) {
@@ -285,7 +285,7 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
     TemporaryDirectory folder;
     FakeBrowser fake;
     fake.browser.store.open((folder.path / "bookmarks-history.sqlite").string());
-    std::string target = fake.browser.pages.find("page-1")->targetId;
+    std::string target = fake.browser.model.page("page-1")->targetId;
     std::string session = fake.targets[target].sessionId;
     // The browser keeps the document's own title with the page's current entry.
     std::string shown;
@@ -318,7 +318,7 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
     load(target, "about:blank");
     emit("Page.frameNavigated", {{"frame", {{"id", "F9"}, {"parentId", target}, {"url", "https://ads.example/"}}}}, session);
     // Nor anything an incognito page does.
-    fake.browser.pages.addIncognitoContext("C-private");
+    fake.browser.model.addIncognitoContext("C-private");
     std::string secret = fake.openTarget("about:blank", {}, "C-private");
     load(secret, "https://example.org/private");
 

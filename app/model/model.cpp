@@ -1,0 +1,475 @@
+#include "app/model/model.h"
+
+#include "app/applog.h"
+
+#include <algorithm>
+#include <map>
+#include <type_traits>
+
+Model::Model(Changes& changes)
+    : changes(changes)
+{
+}
+
+template <class Change>
+auto Model::change(Change&& body)
+{
+    struct AnnounceAfter {
+        Changes& changes;
+        ~AnnounceAfter() { changes.announce(); }
+    } announce {changes};
+    std::lock_guard lock(mutex);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        logRuleBreaks();
+    } else {
+        auto result = body();
+        logRuleBreaks();
+        return result;
+    }
+}
+
+void Model::logRuleBreaks()
+{
+    for (const std::string& broken : ruleBreaksLocked())
+        logMessage("the model breaks a rule: " + broken);
+}
+
+std::optional<PageRecord> Model::page(const std::string& pageId)
+{
+    std::lock_guard lock(mutex);
+    return pageTable.find(pageId);
+}
+
+std::optional<PageRecord> Model::pageByTarget(const std::string& targetId)
+{
+    std::lock_guard lock(mutex);
+    return pageTable.findByTarget(targetId);
+}
+
+std::optional<PageRecord> Model::pageBySession(const std::string& sessionId)
+{
+    std::lock_guard lock(mutex);
+    return pageTable.findBySession(sessionId);
+}
+
+std::vector<PageRecord> Model::pages()
+{
+    std::lock_guard lock(mutex);
+    return pageTable.all();
+}
+
+std::optional<Placement> Model::placement(const std::string& pageId)
+{
+    std::lock_guard lock(mutex);
+    return windowTable.placement(pageId);
+}
+
+std::optional<WindowRecord> Model::window(const std::string& windowId)
+{
+    std::lock_guard lock(mutex);
+    return windowTable.find(windowId);
+}
+
+std::vector<WindowRecord> Model::windows()
+{
+    std::lock_guard lock(mutex);
+    return windowTable.all();
+}
+
+std::optional<std::string> Model::focusedWindowId()
+{
+    std::lock_guard lock(mutex);
+    return windowTable.focusedWindowId();
+}
+
+std::optional<std::string> Model::focusedPageId()
+{
+    std::lock_guard lock(mutex);
+    return windowTable.focusedPageId();
+}
+
+std::optional<GroupRecord> Model::group(const std::string& groupId)
+{
+    std::lock_guard lock(mutex);
+    return groupTable.find(groupId);
+}
+
+std::optional<std::string> Model::groupOf(const std::string& pageId)
+{
+    std::lock_guard lock(mutex);
+    return groupTable.groupOf(pageId);
+}
+
+std::vector<GroupRecord> Model::groups()
+{
+    std::lock_guard lock(mutex);
+    return groupTable.all();
+}
+
+std::optional<Dialog> Model::dialogIn(const std::string& pageId)
+{
+    std::lock_guard lock(mutex);
+    return dialogTable.openIn(pageId);
+}
+
+bool Model::acceptsDialogsAtOnce(const std::string& pageId)
+{
+    std::lock_guard lock(mutex);
+    return dialogTable.acceptsAtOnce(pageId);
+}
+
+std::optional<Page> Model::pageObjectLocked(const std::string& pageId)
+{
+    std::optional<PageRecord> record = pageTable.find(pageId);
+    if (!record)
+        return std::nullopt;
+    Page page;
+    page.pageId = record->pageId;
+    page.tabId = record->targetId;
+    page.url = record->url;
+    page.title = record->title;
+    page.hidden = record->hidden;
+    page.incognito = record->incognito;
+    page.loading = record->loading;
+    page.groupId = groupTable.groupOf(pageId);
+    if (std::optional<Placement> placement = windowTable.placement(pageId)) {
+        page.windowId = placement->windowId;
+        page.index = placement->index;
+        page.active = placement->active;
+    }
+    return page;
+}
+
+std::optional<Page> Model::pageObject(const std::string& pageId)
+{
+    std::lock_guard lock(mutex);
+    return pageObjectLocked(pageId);
+}
+
+std::vector<Page> Model::listPages()
+{
+    std::lock_guard lock(mutex);
+    std::vector<Page> list;
+    for (const WindowRecord& window : windowTable.all()) {
+        for (const std::string& pageId : window.pageIds) {
+            if (std::optional<Page> page = pageObjectLocked(pageId))
+                list.push_back(std::move(*page));
+        }
+    }
+    return list;
+}
+
+std::set<std::string> Model::hiddenPageIds()
+{
+    std::set<std::string> hidden;
+    for (const PageRecord& page : pageTable.all()) {
+        if (page.hidden)
+            hidden.insert(page.pageId);
+    }
+    return hidden;
+}
+
+void Model::takeOutOfWindow(const std::string& pageId)
+{
+    windowTable.removePage(pageId, hiddenPageIds());
+}
+
+void Model::placeInWindow(const std::string& pageId, const std::string& windowId)
+{
+    std::optional<Placement> placement = windowTable.placement(pageId);
+    if (placement && placement->windowId == windowId)
+        return;
+    if (placement) {
+        takeOutOfWindow(pageId);
+        // A group keeps to its window.
+        groupTable.ungroup({pageId});
+    }
+    windowTable.place(pageId, windowId);
+}
+
+PageRecord Model::pageAppeared(const cdp::TargetInfo& target)
+{
+    return change([&] {
+        PageRecord page = pageTable.appear(target);
+        if (windowTable.placement(page.pageId))
+            return page;
+        std::optional<Placement> opener = page.openerPageId.empty() ? std::nullopt : windowTable.placement(page.openerPageId);
+        std::optional<std::string> windowId = opener ? std::optional(opener->windowId) : windowTable.focusedWindowId();
+        if (!windowId) {
+            std::vector<WindowRecord> windows = windowTable.all();
+            if (windows.empty())
+                return page;
+            windowId = windows.front().windowId;
+        }
+        windowTable.place(page.pageId, *windowId);
+        std::optional<WindowRecord> window = windowTable.find(*windowId);
+        if (!page.hidden && ((opener && opener->active) || (window && window->activePageId.empty())))
+            windowTable.activatePage(page.pageId);
+        return page;
+    });
+}
+
+void Model::pageAttached(const std::string& targetId, const std::string& sessionId)
+{
+    change([&] { pageTable.attach(targetId, sessionId); });
+}
+
+void Model::pageDescribed(const std::string& targetId, const std::string& url, const std::string& title)
+{
+    change([&] { pageTable.describe(targetId, url, title); });
+}
+
+std::optional<ClosedPage> Model::pageClosed(const std::string& targetId)
+{
+    return change([&] {
+        std::optional<ClosedPage> closed = pageTable.remove(targetId);
+        if (!closed)
+            return closed;
+        std::optional<Placement> placement = windowTable.placement(closed->pageId);
+        takeOutOfWindow(closed->pageId);
+        groupTable.ungroup({closed->pageId});
+        // A window goes with its last page, as on screen; the app keeps its last window.
+        if (placement && windowTable.all().size() > 1) {
+            std::optional<WindowRecord> window = windowTable.find(placement->windowId);
+            if (window && window->pageIds.empty())
+                windowTable.remove(window->windowId);
+        }
+        dialogTable.closed(closed->pageId);
+        return closed;
+    });
+}
+
+bool Model::changePage(const std::string& pageId, const std::function<bool(PageRecord&)>& body)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(mutex);
+        if (PageRecord* page = pageTable.get(pageId))
+            changed = body(*page);
+    }
+    if (changed)
+        changes.announce();
+    return changed;
+}
+
+void Model::addIncognitoContext(const std::string& browserContextId)
+{
+    std::lock_guard lock(mutex);
+    pageTable.addIncognitoContext(browserContextId);
+}
+
+std::string Model::createWindow(bool hidden)
+{
+    return change([&] { return windowTable.create(hidden); });
+}
+
+bool Model::removeEmptyWindow(const std::string& windowId)
+{
+    return change([&] {
+        std::optional<WindowRecord> window = windowTable.find(windowId);
+        if (!window || !window->pageIds.empty())
+            return false;
+        windowTable.remove(windowId);
+        return true;
+    });
+}
+
+void Model::focusWindow(const std::string& windowId)
+{
+    change([&] { windowTable.focus(windowId); });
+}
+
+void Model::placeOpenedPage(const std::string& pageId, const std::string& windowId, bool hidden, bool activate)
+{
+    change([&] {
+        PageRecord* page = pageTable.get(pageId);
+        if (!page || !windowTable.find(windowId))
+            return;
+        if (hidden)
+            page->hidden = true;
+        placeInWindow(pageId, windowId);
+        if (activate)
+            windowTable.activatePage(pageId);
+    });
+}
+
+void Model::showPage(const std::string& pageId)
+{
+    change([&] {
+        PageRecord* page = pageTable.get(pageId);
+        if (!page)
+            return;
+        page->hidden = false;
+        windowTable.activatePage(pageId);
+        if (std::optional<Placement> placement = windowTable.placement(pageId))
+            windowTable.focus(placement->windowId);
+    });
+}
+
+void Model::unhidePage(const std::string& pageId)
+{
+    change([&] {
+        if (PageRecord* page = pageTable.get(pageId))
+            page->hidden = false;
+    });
+}
+
+std::optional<size_t> Model::movePage(const std::string& pageId, size_t index)
+{
+    return change([&] { return windowTable.movePage(pageId, index); });
+}
+
+bool Model::movePageToWindow(const std::string& pageId, const std::string& windowId)
+{
+    return change([&] {
+        PageRecord* page = pageTable.get(pageId);
+        std::optional<WindowRecord> target = windowTable.find(windowId);
+        if (!page || !target)
+            return false;
+        std::optional<Placement> placement = windowTable.placement(pageId);
+        if (placement && placement->windowId == windowId)
+            return true;
+        bool wasHidden = page->hidden;
+        if (target->hidden)
+            page->hidden = true;
+        placeInWindow(pageId, windowId);
+        if (target->activePageId.empty() && (target->hidden || !wasHidden))
+            windowTable.activatePage(pageId);
+        if (placement && windowTable.all().size() > 1) {
+            std::optional<WindowRecord> left = windowTable.find(placement->windowId);
+            if (left && left->pageIds.empty())
+                windowTable.remove(left->windowId);
+        }
+        return true;
+    });
+}
+
+namespace {
+
+// The pages of the list that are open in the window, once each.
+std::vector<std::string> pagesInWindow(Windows& windows, const std::vector<std::string>& pageIds, const std::string& windowId)
+{
+    std::vector<std::string> kept;
+    for (const std::string& pageId : pageIds) {
+        std::optional<Placement> placement = windows.placement(pageId);
+        if (placement && placement->windowId == windowId && std::find(kept.begin(), kept.end(), pageId) == kept.end())
+            kept.push_back(pageId);
+    }
+    return kept;
+}
+
+} // namespace
+
+GroupRecord Model::createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color)
+{
+    return change([&] { return groupTable.create(windowId, pagesInWindow(windowTable, pageIds, windowId), title, color); });
+}
+
+std::optional<GroupRecord> Model::addToGroup(const std::string& groupId, const std::vector<std::string>& pageIds)
+{
+    return change([&]() -> std::optional<GroupRecord> {
+        std::optional<GroupRecord> group = groupTable.find(groupId);
+        if (!group)
+            return std::nullopt;
+        return groupTable.add(groupId, pagesInWindow(windowTable, pageIds, group->windowId));
+    });
+}
+
+std::optional<GroupRecord> Model::updateGroup(const std::string& groupId, const std::optional<std::string>& title, const std::optional<std::string>& color)
+{
+    return change([&] { return groupTable.update(groupId, title, color); });
+}
+
+void Model::ungroup(const std::vector<std::string>& pageIds)
+{
+    change([&] { groupTable.ungroup(pageIds); });
+}
+
+void Model::removeGroup(const std::string& groupId)
+{
+    change([&] { groupTable.remove(groupId); });
+}
+
+void Model::dialogOpened(const std::string& pageId, const Dialog& dialog)
+{
+    change([&] {
+        if (pageTable.get(pageId))
+            dialogTable.opened(pageId, dialog);
+    });
+}
+
+void Model::dialogClosed(const std::string& pageId)
+{
+    change([&] { dialogTable.closed(pageId); });
+}
+
+Model::AutoAccept::AutoAccept(Model& model, std::string pageId)
+    : model(model)
+    , pageId(std::move(pageId))
+{
+    std::lock_guard lock(model.mutex);
+    model.dialogTable.startAutoAccepting(this->pageId);
+}
+
+Model::AutoAccept::~AutoAccept()
+{
+    std::lock_guard lock(model.mutex);
+    model.dialogTable.stopAutoAccepting(pageId);
+}
+
+Model::AutoAccept Model::autoAcceptingDialogs(const std::string& pageId)
+{
+    return {*this, pageId};
+}
+
+std::vector<std::string> Model::ruleBreaks()
+{
+    std::lock_guard lock(mutex);
+    return ruleBreaksLocked();
+}
+
+std::vector<std::string> Model::ruleBreaksLocked()
+{
+    std::vector<std::string> breaks;
+    if (!pageTable.indexesAgree())
+        breaks.push_back("the pages' indexes by target and by session disagree with the pages");
+    std::vector<WindowRecord> windows = windowTable.all();
+    std::map<std::string, std::string> windowOfPage;
+    for (const WindowRecord& window : windows) {
+        for (const std::string& pageId : window.pageIds) {
+            if (!pageTable.get(pageId))
+                breaks.push_back(window.windowId + " holds " + pageId + ", which is not open");
+            if (auto [at, placed] = windowOfPage.emplace(pageId, window.windowId); !placed)
+                breaks.push_back(pageId + " is in both " + at->second + " and " + window.windowId);
+        }
+        bool activeIsOwn = std::find(window.pageIds.begin(), window.pageIds.end(), window.activePageId) != window.pageIds.end();
+        if (!window.activePageId.empty() && !activeIsOwn)
+            breaks.push_back(window.windowId + "'s active page " + window.activePageId + " is not one of its pages");
+    }
+    if (!windows.empty()) {
+        for (const PageRecord& page : pageTable.all()) {
+            if (!windowOfPage.contains(page.pageId))
+                breaks.push_back(page.pageId + " is in no window");
+        }
+    }
+    if (std::optional<std::string> focused = windowTable.focusedWindowId(); focused && !windowTable.find(*focused))
+        breaks.push_back("the focused window " + *focused + " is gone");
+    std::map<std::string, std::string> groupOfPage;
+    for (const GroupRecord& group : groupTable.all()) {
+        if (group.pageIds.empty())
+            breaks.push_back(group.groupId + " has no pages");
+        for (const std::string& pageId : group.pageIds) {
+            auto window = windowOfPage.find(pageId);
+            if (window == windowOfPage.end() || window->second != group.windowId)
+                breaks.push_back(group.groupId + " holds " + pageId + ", which is not in its window " + group.windowId);
+            if (auto [at, joined] = groupOfPage.emplace(pageId, group.groupId); !joined)
+                breaks.push_back(pageId + " is in both " + at->second + " and " + group.groupId);
+        }
+    }
+    for (const std::string& pageId : dialogTable.pagesWithDialogs()) {
+        if (!pageTable.get(pageId))
+            breaks.push_back("a dialog is open in " + pageId + ", which is not open");
+    }
+    return breaks;
+}

@@ -1,0 +1,137 @@
+// The model: the pages, windows, tab groups and open dialogs of the browser,
+// as one owner under one lock. Its rules span all four (a page is in exactly
+// one window; a window's active page is one of its pages; a group's pages sit
+// in the group's window; a dialog belongs to an open page), so it changes only
+// through whole operations that keep them: a page appeared, a page closed,
+// move a page to a window, group pages. The browser's events (events.cpp)
+// and the tools both change it only through these; every read is a copy.
+//
+// Each change announces itself (changes.h) once it is done, so a waiter never
+// sees half of one. ruleBreaks() checks the rules; the tests ask it after
+// every scripted event, and the app logs what it finds after each change.
+#pragma once
+
+#include "app/cdp/target.h"
+#include "app/model/changes.h"
+#include "app/model/dialogs.h"
+#include "app/model/groups.h"
+#include "app/model/page.h"
+#include "app/model/pages.h"
+#include "app/model/windows.h"
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Model {
+public:
+    explicit Model(Changes& changes);
+
+    // Reads.
+    std::optional<PageRecord> page(const std::string& pageId);
+    std::optional<PageRecord> pageByTarget(const std::string& targetId);
+    std::optional<PageRecord> pageBySession(const std::string& sessionId);
+    std::vector<PageRecord> pages();
+    std::optional<Placement> placement(const std::string& pageId);
+    std::optional<WindowRecord> window(const std::string& windowId);
+    // In the order they were made.
+    std::vector<WindowRecord> windows();
+    std::optional<std::string> focusedWindowId();
+    // The active page of the focused window.
+    std::optional<std::string> focusedPageId();
+    std::optional<GroupRecord> group(const std::string& groupId);
+    std::optional<std::string> groupOf(const std::string& pageId);
+    std::vector<GroupRecord> groups();
+    std::optional<Dialog> dialogIn(const std::string& pageId);
+    bool acceptsDialogsAtOnce(const std::string& pageId);
+    // The page as agents see it; nothing when it has closed.
+    std::optional<Page> pageObject(const std::string& pageId);
+    // Every page, window by window in tab order, hidden ones included.
+    std::vector<Page> listPages();
+
+    // A page target appeared: its record (made the first time the target is
+    // seen), placed in its opener's window, else the focused one. It becomes
+    // its window's active page when its opener was (a link opened in a new
+    // tab comes forward) or when the window has none yet.
+    PageRecord pageAppeared(const cdp::TargetInfo& target);
+    void pageAttached(const std::string& targetId, const std::string& sessionId);
+    void pageDescribed(const std::string& targetId, const std::string& url, const std::string& title);
+    // A page target went: out of its window (which picks another active
+    // page, and goes when left empty unless it is the last), its group and
+    // its dialog.
+    std::optional<ClosedPage> pageClosed(const std::string& targetId);
+    // Changes what no rule spans: a page's address, loading state, counts and
+    // marks. Nothing when the page has closed; the change returns whether it
+    // changed anything worth announcing.
+    bool changePage(const std::string& pageId, const std::function<bool(PageRecord&)>& change);
+    // Pages in this browser context are incognito.
+    void addIncognitoContext(const std::string& browserContextId);
+
+    // A new, empty window; the first one made gets the focus.
+    std::string createWindow(bool hidden);
+    // Removes the window when it has no pages; whether it went.
+    bool removeEmptyWindow(const std::string& windowId);
+    void focusWindow(const std::string& windowId);
+
+    // A page the app opened goes to the end of the window asked for; hidden,
+    // it is marked so. With activate it becomes that window's active page.
+    void placeOpenedPage(const std::string& pageId, const std::string& windowId, bool hidden, bool activate);
+    // The page is shown, its window's active page, and its window has the focus.
+    void showPage(const std::string& pageId);
+    // Marks the page shown without changing which page is active.
+    void unhidePage(const std::string& pageId);
+    // Moves the page within its window; its new index.
+    std::optional<size_t> movePage(const std::string& pageId, size_t index);
+    // The page goes to the end of the window: its old window picks another
+    // active page and goes when left empty (unless it is the last), and the
+    // page leaves its group. Into a hidden window the page is hidden too; it
+    // becomes the window's active page when that has none (and it is shown
+    // or the window hidden). False when the page or the window has gone.
+    bool movePageToWindow(const std::string& pageId, const std::string& windowId);
+
+    // Groups keep to pages of their window: pages of another window, or
+    // closed, are left out.
+    GroupRecord createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color);
+    std::optional<GroupRecord> addToGroup(const std::string& groupId, const std::vector<std::string>& pageIds);
+    std::optional<GroupRecord> updateGroup(const std::string& groupId, const std::optional<std::string>& title, const std::optional<std::string>& color);
+    void ungroup(const std::vector<std::string>& pageIds);
+    void removeGroup(const std::string& groupId);
+
+    // A dialog opened in an open page; a page that has closed has none.
+    void dialogOpened(const std::string& pageId, const Dialog& dialog);
+    void dialogClosed(const std::string& pageId);
+    // While the returned guard lives, dialogs that open in the page are accepted at once.
+    struct AutoAccept {
+        AutoAccept(Model& model, std::string pageId);
+        AutoAccept(const AutoAccept&) = delete;
+        AutoAccept& operator=(const AutoAccept&) = delete;
+        ~AutoAccept();
+        Model& model;
+        std::string pageId;
+    };
+    [[nodiscard]] AutoAccept autoAcceptingDialogs(const std::string& pageId);
+
+    // What breaks the model's rules, one line each; empty when all hold.
+    std::vector<std::string> ruleBreaks();
+
+private:
+    // Runs the change under the lock, then announces it.
+    template <class Change>
+    auto change(Change&& body);
+    std::vector<std::string> ruleBreaksLocked();
+    void logRuleBreaks();
+    std::set<std::string> hiddenPageIds();
+    void takeOutOfWindow(const std::string& pageId);
+    void placeInWindow(const std::string& pageId, const std::string& windowId);
+    std::optional<Page> pageObjectLocked(const std::string& pageId);
+
+    Changes& changes;
+    std::mutex mutex;
+    Pages pageTable;
+    Windows windowTable;
+    Groups groupTable;
+    Dialogs dialogTable;
+};

@@ -1,0 +1,156 @@
+// The model under interleavings: the browser's events arrive between and
+// during the app's own calls, as they do from the reader thread while agents'
+// requests run. The fake browser holds its events and the test delivers them
+// at the moment it picks; after each, the fake checks the model's rules.
+#include "tests/app/fakebrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+
+using platform::JSON;
+
+namespace {
+
+cdp::TargetInfo pageTarget(const std::string& targetId)
+{
+    cdp::TargetInfo target;
+    target.targetId = targetId;
+    target.type = "page";
+    target.url = "about:blank";
+    return target;
+}
+
+std::string targetOf(FakeBrowser& fake, const std::string& pageId)
+{
+    return fake.browser.model.page(pageId).value().targetId;
+}
+
+void expectRulesHold(FakeBrowser& fake)
+{
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+}
+
+} // namespace
+
+TEST(Model, APageTakenOutOfAWindowLeavesItAnActivePageWhereverItGoes)
+{
+    Changes changes;
+    Model model(changes);
+    std::string first = model.createWindow(false);
+    std::string second = model.createWindow(false);
+    for (const char* targetId : {"T1", "T2", "T3"})
+        model.pageAppeared(pageTarget(targetId));
+    EXPECT_EQ(model.window(first)->pageIds, (std::vector<std::string> {"page-1", "page-2", "page-3"}));
+    EXPECT_EQ(model.window(first)->activePageId, "page-1");
+
+    // The app opened page-1 for the second window: the first picks its right neighbour.
+    model.placeOpenedPage("page-1", second, false, true);
+    EXPECT_EQ(model.window(first)->activePageId, "page-2");
+    EXPECT_EQ(model.window(second)->activePageId, "page-1");
+
+    // A grouped page that moves to another window leaves its group; the last window stays.
+    model.createGroup(first, {"page-2", "page-3", "page-1"}, "", std::nullopt);
+    EXPECT_EQ(model.groups().at(0).pageIds, (std::vector<std::string> {"page-2", "page-3"}));
+    model.movePageToWindow("page-3", second);
+    EXPECT_EQ(model.groups().at(0).pageIds, std::vector<std::string> {"page-2"});
+    model.movePageToWindow("page-2", second);
+    EXPECT_TRUE(model.groups().empty());
+    EXPECT_FALSE(model.window(first));
+    EXPECT_FALSE(model.removeEmptyWindow(second));
+
+    // A dialog belongs to an open page only.
+    model.dialogOpened("page-9", {"alert", "hi", ""});
+    EXPECT_FALSE(model.dialogIn("page-9"));
+    EXPECT_EQ(model.ruleBreaks(), std::vector<std::string> {});
+}
+
+// The page that create_hidden_window opens first appears in the focused
+// window, as every new page does, and only then goes to the hidden window.
+// Meanwhile the focused window's active page closes and the new page, still
+// there, is picked as its neighbour: when it leaves, the focused window must
+// pick again rather than be left with no active page.
+TEST(ModelInterleavings, APageOpenedForAHiddenWindowLeavesTheFocusedWindowWithAnActivePage)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("new_page").value("ok", false));
+    ASSERT_EQ(fake.browser.model.window("window-1")->activePageId, "page-2");
+
+    fake.holdEvents();
+    std::future<JSON> made = std::async(std::launch::async, [&] { return fake.call("create_hidden_window"); });
+    fake.waitUntilSent("Target.createTarget");
+    ASSERT_EQ(fake.heldEvents(), (std::vector<std::string> {"Target.targetCreated", "Target.attachedToTarget"}));
+    fake.deliver(1);
+    EXPECT_EQ(fake.browser.model.placement("page-3")->windowId, "window-1");
+
+    fake.emitNow("Target.targetDestroyed", {{"targetId", targetOf(fake, "page-2")}});
+    EXPECT_EQ(fake.browser.model.window("window-1")->activePageId, "page-3");
+
+    fake.stopHolding();
+    JSON answer = made.get();
+    ASSERT_TRUE(answer.value("ok", false)) << answer;
+    EXPECT_EQ(answer["page"].value("windowId", ""), "window-2");
+    EXPECT_EQ(answer["page"].value("hidden", false), true);
+    EXPECT_EQ(fake.browser.model.window("window-1")->pageIds, std::vector<std::string> {"page-1"});
+    EXPECT_EQ(fake.browser.model.window("window-1")->activePageId, "page-1");
+    expectRulesHold(fake);
+}
+
+// Grouping the last shown page into a hidden window first opens a start page
+// in its place; while that page opens, the hidden window's only page closes
+// and the window goes. The page must stay where it was, in no group, and the
+// agent must hear that the window went rather than get an empty group.
+TEST(ModelInterleavings, GroupingIntoAWindowThatClosesMeanwhileFailsAndMovesNothing)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("create_hidden_window").value("ok", false));
+    fake.holdEvents();
+    std::future<JSON> grouped = std::async(std::launch::async, [&] {
+        return fake.call("group_tabs", {{"pageIds", {"page-1"}}, {"windowId", "window-2"}});
+    });
+    fake.waitUntilSent("Target.createTarget");
+    fake.emitNow("Target.targetDestroyed", {{"targetId", targetOf(fake, "page-2")}});
+    ASSERT_FALSE(fake.browser.model.window("window-2"));
+    fake.stopHolding();
+    JSON answer = grouped.get();
+    EXPECT_EQ(answer.value("error", ""), "there is no window window-2; list_windows names the open windows") << answer;
+    EXPECT_EQ(fake.browser.model.placement("page-1")->windowId, "window-1");
+    EXPECT_FALSE(fake.browser.model.groupOf("page-1"));
+    EXPECT_TRUE(fake.browser.model.groups().empty());
+    expectRulesHold(fake);
+}
+
+// Agents list pages while pages open and close under them: every answer is
+// one moment of the model, each window's pages at indexes 0, 1, 2, … with
+// exactly one active page.
+TEST(ModelInterleavings, ListedPagesAreOneMomentOfTheModelWhilePagesComeAndGo)
+{
+    FakeBrowser fake;
+    std::atomic<bool> done {false};
+    std::future<int> lister = std::async(std::launch::async, [&] {
+        int lists = 0;
+        while (!done || lists == 0) {
+            JSON answer = fake.call("list_pages");
+            std::map<std::string, std::pair<size_t, int>> windows; // pages seen, active ones
+            for (const JSON& page : answer.value("pages", JSON::array())) {
+                auto& [seen, active] = windows[page.value("windowId", "")];
+                EXPECT_EQ(page.value("index", SIZE_MAX), seen++) << answer;
+                active += page.value("active", false) ? 1 : 0;
+            }
+            for (const auto& [windowId, counts] : windows)
+                EXPECT_EQ(counts.second, 1) << windowId << " in " << answer;
+            ++lists;
+        }
+        return lists;
+    });
+    for (int round = 0; round < 200; ++round) {
+        std::string opened = fake.openTarget("about:blank");
+        if (round % 2)
+            fake.emit("Target.targetDestroyed", {{"targetId", opened}});
+    }
+    done = true;
+    EXPECT_GT(lister.get(), 0);
+    expectRulesHold(fake);
+}
