@@ -1,8 +1,11 @@
 #include "app/cdp/connection.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 using platform::JSON;
 
@@ -14,6 +17,9 @@ Connection::Connection(int toBrowser, int fromBrowser, EventHandler onEvent, Clo
     , onEvent(std::move(onEvent))
     , onClosed(std::move(onClosed))
 {
+    // The writer waits for the pipe to take more, never blocking in write().
+    ::fcntl(toBrowser, F_SETFL, ::fcntl(toBrowser, F_GETFL) | O_NONBLOCK);
+    writer = std::thread([this] { writeMessages(); });
     reader = std::thread([this] { readMessages(); });
 }
 
@@ -21,10 +27,12 @@ Connection::~Connection()
 {
     {
         std::lock_guard lock(writeMutex);
-        if (toBrowser >= 0)
-            ::close(toBrowser);
-        toBrowser = -1;
+        stopping = true;
     }
+    queuedToWrite.notify_all();
+    if (writer.joinable())
+        writer.join();
+    ::close(toBrowser);
     // The browser ends its side once ours is closed; the reader then sees the end.
     if (reader.joinable())
         reader.join();
@@ -58,24 +66,68 @@ int Connection::send(const Command& command, bool awaited)
     std::string bytes = message.dump(-1, ' ', false, JSON::error_handler_t::replace);
     bytes += '\0';
 
-    std::lock_guard lock(writeMutex);
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        ssize_t written = toBrowser < 0 ? -1 : ::write(toBrowser, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
+    {
+        std::lock_guard lock(writeMutex);
+        if (stopping) {
             std::lock_guard pendingLock(pendingMutex);
             pending.erase(identifier);
             throw Error(Failure::closed, "the browser has closed");
         }
+        outgoing.push_back({identifier, std::move(bytes)});
+    }
+    queuedToWrite.notify_one();
+    return identifier;
+}
+
+bool Connection::writeAll(std::string_view rest)
+{
+    while (!rest.empty()) {
+        ssize_t written = ::write(toBrowser, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The browser reads slowly, or not at all: look again now and
+            // then, so that stopping is seen.
+            pollfd ready {toBrowser, POLLOUT, 0};
+            ::poll(&ready, 1, 100);
+            std::lock_guard lock(writeMutex);
+            if (stopping)
+                return false;
+            continue;
+        }
+        if (written <= 0)
+            return false;
         rest.remove_prefix(static_cast<size_t>(written));
     }
-    return identifier;
+    return true;
+}
+
+void Connection::writeMessages()
+{
+    for (;;) {
+        Outgoing next;
+        {
+            std::unique_lock lock(writeMutex);
+            queuedToWrite.wait(lock, [&] { return stopping || !outgoing.empty(); });
+            if (stopping)
+                return;
+            next = std::move(outgoing.front());
+            outgoing.pop_front();
+        }
+        if (!writeAll(next.bytes)) {
+            // The browser's end has gone; the reader sees it too and ends every call.
+            std::lock_guard lock(writeMutex);
+            outgoing.clear();
+            stopping = true;
+            return;
+        }
+    }
 }
 
 JSON Connection::call(const Command& command, Deadline deadline)
 {
+    if (std::this_thread::get_id() == reader.get_id())
+        throw std::logic_error("the browser's reader thread called " + command.method + ", and would wait on itself");
     int identifier = send(command, true);
     std::unique_lock lock(pendingMutex);
     answered.wait_until(lock, deadline, [&] {
@@ -92,6 +144,11 @@ JSON Connection::call(const Command& command, Deadline deadline)
             throw Error(Failure::refused, text, command.sessionId);
         }
         return call.message.value("result", JSON::object());
+    }
+    {
+        // Not sent yet: the browser never sees it.
+        std::lock_guard writeLock(writeMutex);
+        std::erase_if(outgoing, [&](const Outgoing& unsent) { return unsent.identifier == identifier; });
     }
     if (call.heldByDialog)
         throw Error(Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);

@@ -1,16 +1,23 @@
 // The DevTools protocol over the browser's debugging pipe: each message is one
 // JSON object followed by a NUL byte, written to the browser's descriptor 3 and
 // read from its descriptor 4. Any thread may call; one reader thread matches
-// answers to calls and hands every event to the event handler.
+// answers to calls and hands every event to the event handler, and one writer
+// thread sends what the others queue, so that no caller, and never the reader,
+// waits on a browser that has stopped reading: a call waits at most until its
+// deadline, and takes its unsent command back when that passes. A call from
+// the reader thread would wait on itself, and is refused as a programming
+// error (std::logic_error).
 #pragma once
 
 #include "app/cdp/transport.h"
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace cdp {
@@ -38,15 +45,26 @@ private:
         platform::JSON message;
     };
 
+    struct Outgoing {
+        int identifier = 0;
+        std::string bytes;
+    };
+
     int send(const Command& command, bool awaited);
     void readMessages();
+    void writeMessages();
+    // Writes the bytes whole; false when the browser's end has closed or the connection stops.
+    bool writeAll(std::string_view bytes);
     void deliver(const std::string& text);
 
     int toBrowser;
     int fromBrowser;
     EventHandler onEvent;
     ClosedHandler onClosed;
-    std::mutex writeMutex;
+    std::mutex writeMutex; // guards the two below
+    std::condition_variable queuedToWrite;
+    std::deque<Outgoing> outgoing;
+    bool stopping = false;
     std::mutex pendingMutex;
     std::condition_variable answered;
     std::map<int, PendingCall> pending;
@@ -54,6 +72,7 @@ private:
     int nextIdentifier = 1;
     bool open = true;
     std::thread reader;
+    std::thread writer;
 };
 
 } // namespace cdp

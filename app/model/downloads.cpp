@@ -195,59 +195,41 @@ std::string Downloads::stagingFolder()
     return staging;
 }
 
-void Downloads::began(const std::string& guid, const std::string& frameId, const std::string& url, const std::string& suggestedName)
+namespace {
+
+// Takes the final name by making the file, so that nothing else takes it
+// meanwhile; its path, or why there is none.
+std::pair<std::string, std::string> reserveName(const std::string& folder, const std::string& suggestedName)
 {
-    {
-        std::lock_guard lock(mutex);
-        if (downloads.contains(guid))
-            return;
-        Download download {guid, ++lastNumber, frameId, url, suggestedName};
-        std::string name = safeFileName(suggestedName);
-        std::error_code error;
-        fs::create_directories(folder, error);
-        // The name is taken by making the file, so that nothing else takes it meanwhile.
-        for (int number = 0; number < 10000; ++number) {
-            fs::path candidate = fs::path(folder) / numberedName(name, number);
-            int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (descriptor >= 0) {
-                close(descriptor);
-                download.path = candidate.string();
-                break;
-            }
-            if (errno != EEXIST) {
-                download.state = DownloadState::canceled;
-                download.failure = "could not save it in " + folder + ": " + std::strerror(errno);
-                break;
-            }
+    std::string name = safeFileName(suggestedName);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    for (int number = 0; number < 10000; ++number) {
+        fs::path candidate = fs::path(folder) / numberedName(name, number);
+        int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor >= 0) {
+            close(descriptor);
+            return {candidate.string(), ""};
         }
-        downloads[guid] = download;
+        if (errno != EEXIST)
+            return {"", "could not save it in " + folder + ": " + std::strerror(errno)};
     }
-    changes.announce();
+    return {"", "could not save it in " + folder + ": every name like " + name + " is taken"};
 }
 
-void Downloads::progressed(const std::string& guid, double receivedBytes, double totalBytes, DownloadState state)
-{
-    {
-        std::lock_guard lock(mutex);
-        auto found = downloads.find(guid);
-        if (found == downloads.end() || found->second.state != DownloadState::inProgress)
-            return;
-        Download& download = found->second;
-        download.receivedBytes = receivedBytes;
-        download.totalBytes = totalBytes;
-        if (state != DownloadState::inProgress) {
-            download.state = state;
-            finish(download);
-        }
-    }
-    changes.announce();
-}
-
-void Downloads::finish(Download& download)
+// Moves the staged file onto its reserved name, or removes both when the
+// download did not complete; the download's final state and why.
+std::pair<DownloadState, std::string> finishFiles(const std::string& staging, const Download& download)
 {
     fs::path staged = fs::path(staging) / download.guid;
     std::error_code error;
-    if (download.state == DownloadState::completed && !download.path.empty()) {
+    DownloadState state = download.state;
+    std::string failure = download.failure;
+    if (state == DownloadState::completed && download.path.empty()) {
+        state = DownloadState::canceled;
+        failure = failure.empty() ? "it had no place to go" : failure;
+    }
+    if (state == DownloadState::completed) {
         fs::rename(staged, download.path, error);
         if (error == std::errc::cross_device_link) {
             error.clear();
@@ -256,14 +238,82 @@ void Downloads::finish(Download& download)
                 fs::remove(staged, error);
         }
         if (!error)
-            return;
-        download.state = DownloadState::canceled;
-        download.failure = "could not move it to " + download.path + ": " + error.message();
+            return {state, failure};
+        state = DownloadState::canceled;
+        failure = "could not move it to " + download.path + ": " + error.message();
     }
-    logMessage("the download of " + download.url + " " + stateName(download.state) + (download.failure.empty() ? "" : ": " + download.failure));
+    logMessage("the download of " + download.url + " " + stateName(state) + (failure.empty() ? "" : ": " + failure));
     fs::remove(staged, error);
     if (!download.path.empty())
         fs::remove(download.path, error);
+    return {state, failure};
+}
+
+} // namespace
+
+void Downloads::began(const std::string& guid, const std::string& frameId, const std::string& url, const std::string& suggestedName)
+{
+    std::string downloadFolder;
+    {
+        std::lock_guard lock(mutex);
+        if (downloads.contains(guid))
+            return;
+        downloads[guid] = Download {guid, ++lastNumber, frameId, url, suggestedName};
+        downloadFolder = folder;
+    }
+    changes.announce();
+    fileWork.submit([this, guid, downloadFolder, suggestedName] {
+        auto [path, failure] = reserveName(downloadFolder, suggestedName);
+        {
+            std::lock_guard lock(mutex);
+            Download& download = downloads.at(guid);
+            download.path = path;
+            if (path.empty()) {
+                download.failure = failure;
+                if (!finishing.contains(guid))
+                    download.state = DownloadState::canceled;
+            }
+        }
+        changes.announce();
+    });
+}
+
+void Downloads::progressed(const std::string& guid, double receivedBytes, double totalBytes, DownloadState state)
+{
+    {
+        std::lock_guard lock(mutex);
+        auto found = downloads.find(guid);
+        if (found == downloads.end() || found->second.state != DownloadState::inProgress || finishing.contains(guid))
+            return;
+        Download& download = found->second;
+        download.receivedBytes = receivedBytes;
+        download.totalBytes = totalBytes;
+        if (state != DownloadState::inProgress)
+            finishing.insert(guid);
+    }
+    changes.announce();
+    if (state == DownloadState::inProgress)
+        return;
+    // Queued after the name's reservation, so the path is known when this runs.
+    fileWork.submit([this, guid, state] {
+        Download ended;
+        std::string stagingFolder;
+        {
+            std::lock_guard lock(mutex);
+            ended = downloads.at(guid);
+            stagingFolder = staging;
+        }
+        ended.state = state;
+        auto [finalState, failure] = finishFiles(stagingFolder, ended);
+        {
+            std::lock_guard lock(mutex);
+            Download& download = downloads.at(guid);
+            download.state = finalState;
+            download.failure = failure;
+            finishing.erase(guid);
+        }
+        changes.announce();
+    });
 }
 
 uint64_t Downloads::nextNumber()

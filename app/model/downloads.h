@@ -3,15 +3,21 @@
 // suggested name made safe, never over an existing file. The browser writes
 // each one under a name of its own in a staging folder; the app takes the
 // final name in the download folder when the download begins (so it can be
-// told at once) and moves the file there when it completes.
+// told at once) and moves the file there when it completes. That file work
+// runs on a queue of its own, in the order the events came, so that the
+// thread that reads the browser's events never waits on a disk: a download
+// is known at once, and has its path, or its final state, once the work is
+// done (each announced as a change).
 #pragma once
 
+#include "app/host/workerpool.h"
 #include "app/model/changes.h"
 
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,12 +80,12 @@ public:
     std::vector<Download> since(uint64_t from);
 
 private:
-    void finish(Download& download); // with the lock held
-
     Changes& changes;
     std::mutex mutex;
     std::string staging;
     std::string folder;
     std::map<std::string, Download> downloads; // by guid
+    std::set<std::string> finishing;           // ended, their files being moved or removed
     uint64_t lastNumber = 0;
+    WorkerPool fileWork {1, SIZE_MAX}; // last: its jobs use the members above
 };

@@ -106,7 +106,10 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
 void handleEvent(Browser& browser, const JSON& event)
 {
     std::string method = text(event, "method");
-    JSON params = event.value("params", JSON::object());
+    // The parameters are read where they are: some events carry megabytes.
+    static const JSON noParameters = JSON::object();
+    auto found = event.find("params");
+    const JSON& params = found != event.end() && found->is_object() ? *found : noParameters;
     try {
         if (method == "Target.targetCreated") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);

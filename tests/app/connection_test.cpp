@@ -1,6 +1,8 @@
 // The DevTools connection against a scripted far end on two pipes: while a
 // page's dialog is open, calls in that page end at once instead of waiting
-// out their deadline, all but the one that settles the dialog.
+// out their deadline, all but the one that settles the dialog; a browser that
+// stops reading holds no caller past its deadline; and the reader thread may
+// not call.
 #include "app/cdp/connection.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 using platform::JSON;
@@ -20,11 +24,11 @@ struct FarEnd {
     int answers[2] {-1, -1};  // we write [1], the connection reads [0]
     std::unique_ptr<cdp::Connection> connection;
 
-    FarEnd()
+    explicit FarEnd(cdp::EventHandler onEvent = [](const JSON&) {})
     {
         EXPECT_EQ(pipe(commands), 0);
         EXPECT_EQ(pipe(answers), 0);
-        connection = std::make_unique<cdp::Connection>(commands[1], answers[0], [](const JSON&) {}, [] {});
+        connection = std::make_unique<cdp::Connection>(commands[1], answers[0], std::move(onEvent), [] {});
     }
     ~FarEnd()
     {
@@ -100,3 +104,37 @@ TEST(Connection, AnOpenDialogEndsLaterCallsInItsPageAtOnceButNotTheOneThatSettle
 }
 
 } // namespace
+
+TEST(Connection, ABrowserThatStopsReadingHoldsNoCallerPastItsDeadline)
+{
+    FarEnd browser; // reads nothing: the pipe fills up
+    cdp::Command large {"Runtime.evaluate", {{"expression", std::string(1 << 21, 'x')}}};
+    for (int call = 0; call < 2; ++call) {
+        try {
+            browser.connection->call(large, cdp::after(0.05));
+            ADD_FAILURE() << "a call that the browser never read was answered";
+        } catch (const cdp::Error& error) {
+            EXPECT_EQ(error.failure, cdp::Failure::timedOut) << error.what();
+        }
+    }
+    browser.connection->post({"Page.enable"});
+    // The connection closes at once all the same.
+}
+
+TEST(Connection, TheReaderThreadMayNotWaitOnItself)
+{
+    std::promise<std::string> refused;
+    std::atomic<cdp::Connection*> connection {nullptr};
+    FarEnd browser([&](const JSON&) {
+        try {
+            connection.load()->call({"Page.enable"}, cdp::after(10));
+            refused.set_value("");
+        } catch (const std::logic_error& error) {
+            refused.set_value(error.what());
+        }
+    });
+    connection = browser.connection.get();
+    std::string event = JSON {{"method", "Page.loadEventFired"}, {"params", JSON::object()}}.dump() + '\0';
+    ASSERT_EQ(write(browser.answers[1], event.data(), event.size()), ssize_t(event.size()));
+    EXPECT_EQ(refused.get_future().get(), "the browser's reader thread called Page.enable, and would wait on itself");
+}

@@ -81,12 +81,18 @@ TEST(Downloads, AFinishedDownloadMovesOntoItsReservedName)
     // The name is taken as the download begins, so a second one with the same name gets another.
     downloads.began("guid-1", "frame", "http://127.0.0.1/a", "../../x.sh");
     downloads.began("guid-2", "frame", "http://127.0.0.1/b", "x.sh");
+    // The file work happens off the event's thread; each step is announced.
+    auto settled = [&](const std::string& guid, auto condition) {
+        return changes.waitUntil([&] { return condition(downloads.find(guid).value()); }, cdp::after(10));
+    };
+    ASSERT_TRUE(settled("guid-2", [](const Download& download) { return !download.path.empty(); }));
     ASSERT_EQ(downloads.find("guid-1")->path, folder + "/x.sh");
     ASSERT_EQ(downloads.find("guid-2")->path, folder + "/x (1).sh");
     EXPECT_TRUE(fs::exists(folder + "/x.sh"));
 
     platform::writeFileAtomically(staging + "/guid-1", "echo hi\n");
     downloads.progressed("guid-1", 8, 8, DownloadState::completed);
+    ASSERT_TRUE(settled("guid-1", [](const Download& download) { return download.state != DownloadState::inProgress; }));
     EXPECT_EQ(downloads.find("guid-1")->state, DownloadState::completed);
     EXPECT_EQ(platform::readFile(folder + "/x.sh").bytes, "echo hi\n");
     EXPECT_FALSE(fs::exists(staging + "/guid-1"));
@@ -94,6 +100,7 @@ TEST(Downloads, AFinishedDownloadMovesOntoItsReservedName)
     // A canceled download leaves nothing behind.
     platform::writeFileAtomically(staging + "/guid-2", "ec");
     downloads.progressed("guid-2", 2, 8, DownloadState::canceled);
+    ASSERT_TRUE(settled("guid-2", [](const Download& download) { return download.state == DownloadState::canceled; }));
     EXPECT_FALSE(fs::exists(folder + "/x (1).sh"));
     EXPECT_FALSE(fs::exists(staging + "/guid-2"));
 
