@@ -164,7 +164,8 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
             logMessage(std::string("could not write an answer: ") + error.what());
         }
     };
-    bool queued = running.workers.submit([&context, answer, request = *request] { answer(request, answerRequest(context, request)); });
+    std::string lane = requestLane(context, *request);
+    bool queued = running.workers.submit([&context, answer, request = *request] { answer(request, answerRequest(context, request)); }, std::move(lane));
     if (!queued)
         answer(*request, errorAnswer("Corvane is busy with too many requests; try again in a moment"));
 }

@@ -88,11 +88,20 @@ export async function startPeer() {
 }
 
 // corvctl mcp with a home folder of its own; closing it also stops the app
-// that its first call started.
-export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser") {
+// that its first call started. Several agents of one app share a home: give
+// the others the first one's (server.home); closing any of those stops
+// nothing.
+export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined) {
+  if (sharedHome) {
+    const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, HOME: sharedHome }, cwd: sharedHome });
+    await server.initialize();
+    server.home = sharedHome;
+    return server;
+  }
   const home = mkdtempSync(path.join(tmpdir(), "corvctl-bench-"));
   const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, HOME: home }, cwd: home });
   await server.initialize();
+  server.home = home;
   const close = server.close;
   server.close = async () => {
     close();

@@ -116,11 +116,40 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     }
 }
 
-std::string answerAgent(AppContext& app, const std::string& argument)
+namespace {
+
+// The {"tool","arguments"} object of an agent request, or nothing.
+std::optional<JSON> decodedCall(const std::string& argument)
 {
     std::optional<std::string> decoded = platform::base64Decode(argument);
     std::optional<JSON> call = decoded ? platform::readJSON(*decoded) : std::nullopt;
     if (!call || !call->is_object() || !call->value("tool", JSON()).is_string())
+        return std::nullopt;
+    return call;
+}
+
+} // namespace
+
+std::string toolCallLane(AppContext& app, const std::string& argument)
+{
+    std::optional<JSON> call = decodedCall(argument);
+    if (!call)
+        return {};
+    std::optional<AgentToolDescriptor> descriptor = AgentToolCatalog::canonical().descriptor((*call)["tool"].get<std::string>());
+    const ToolRow* row = descriptor ? findToolRow(descriptor->name) : nullptr;
+    if (!row || row->pageUse != PageUse::inPage)
+        return {};
+    JSON arguments = call->value("arguments", JSON::object());
+    std::optional<std::string> pageId = arguments.is_object() ? stringArgument(withoutBridgeTwins(arguments), "pageId") : std::nullopt;
+    if (!pageId)
+        pageId = app.browser.model.focusedPageId();
+    return pageId ? "page " + *pageId : std::string();
+}
+
+std::string answerAgent(AppContext& app, const std::string& argument)
+{
+    std::optional<JSON> call = decodedCall(argument);
+    if (!call)
         return errorAnswer("malformed agent request: expected Base64 of {\"tool\":…,\"arguments\":…}");
     return jsonAnswer(answerToolCall(app, (*call)["tool"].get<std::string>(), call->value("arguments", JSON::object())));
 }

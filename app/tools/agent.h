@@ -11,6 +11,12 @@
 // The answer's bytes for the request's argument (the Base64 text).
 std::string answerAgent(AppContext& app, const std::string& argument);
 
+// The page a tool call acts in, as a lane of the request workers
+// (host/workerpool.h): calls in one page run in turn, and wait without
+// holding a worker. Empty for a call that acts in no page, and for a request
+// that is not one tool call.
+std::string toolCallLane(AppContext& app, const std::string& argument);
+
 // The answer to one tool call.
 platform::JSON answerToolCall(AppContext& app, const std::string& tool, const platform::JSON& arguments);
 

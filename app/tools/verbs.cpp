@@ -92,3 +92,16 @@ std::string answerRequest(AppContext& app, const RequestLine& request)
     }
     return errorAnswer("unknown request: " + request.verb);
 }
+
+std::string requestLane(AppContext& app, const RequestLine& request)
+{
+    // Terminal commands run side by side, as a person at several terminals
+    // expects: one may wait for what another does in the same page.
+    if (request.verb != "agent")
+        return {};
+    try {
+        return toolCallLane(app, request.argument);
+    } catch (const std::exception&) {
+        return {}; // the call itself will say what is wrong
+    }
+}

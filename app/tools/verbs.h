@@ -10,3 +10,7 @@
 // The answer's bytes for one request (never empty): the result, or an object
 // with an "error" member.
 std::string answerRequest(AppContext& app, const RequestLine& request);
+
+// The lane of the request workers that the request waits its turn in
+// (host/workerpool.h): a tool call's page; empty for everything else.
+std::string requestLane(AppContext& app, const RequestLine& request);

@@ -5,6 +5,7 @@
 
 #include "app/model/navigation.h"
 #include "app/tools/agent.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,25 @@ TEST(ToolTable, AFailureOfAnyKindFailsTheCallAloneAndTheAppGoesOn)
         fake.emit("Browser.downloadProgress", {{"guid", "g"}, {"receivedBytes", "many"}, {"state", "inProgress"}});
         EXPECT_EQ(fake.call("list_pages").value("ok", false), true) << row.what;
     }
+}
+
+// Calls that act in a page wait their turn in that page's lane; the rest run at once.
+TEST(ToolTable, ACallThatActsInAPageWaitsInThatPagesLane)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("new_hidden_page").value("ok", false));
+    auto lane = [&](const JSON& call) { return toolCallLane(fake.app, platform::base64Encode(call.dump())); };
+    const std::pair<JSON, std::string> cases[] = {
+        {{{"tool", "take_snapshot"}, {"arguments", {{"pageId", "page-2"}}}}, "page page-2"},
+        {{{"tool", "click"}, {"arguments", {{"page_id", "page-2"}, {"elementId", "e1"}}}}, "page page-2"},
+        {{{"tool", "evaluate_script"}, {"arguments", {{"script", "1"}}}}, "page page-1"}, // the focused page
+        {{{"tool", "list_pages"}}, ""},
+        {{{"tool", "close_page"}, {"arguments", {{"pageId", "page-2"}}}}, ""}, // never behind the page's own calls
+        {{{"tool", "no_such_tool"}}, ""},
+    };
+    for (const auto& [call, expected] : cases)
+        EXPECT_EQ(lane(call), expected) << call;
+    EXPECT_EQ(toolCallLane(fake.app, "not Base64 of a call"), "");
 }
 
 TEST(PageTools, PagesHaveTheirOwnIDsNeverReusedAndAreListedWindowByWindow)

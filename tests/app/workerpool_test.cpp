@@ -1,11 +1,14 @@
-// The request workers: a bounded number of threads, a bounded queue, and a
-// stop that carries out what was queued and joins every thread.
+// The request workers: a bounded number of threads, a bounded queue, a stop
+// that carries out what was queued and joins every thread, and lanes whose
+// jobs wait their turn without holding a worker.
 #include "app/host/workerpool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <vector>
 #include <stdexcept>
 
 TEST(WorkerPool, CarriesOutQueuedJobsOnStopAndTakesNoneAfter)
@@ -47,4 +50,29 @@ TEST(WorkerPool, ALongJobHoldsUpNoOther)
     quickDone.get_future().wait(); // returns although the first job still runs
     release.set_value();
     pool.stop();
+}
+
+TEST(WorkerPool, JobsOfABusyLaneWaitTheirTurnWithoutHoldingAWorker)
+{
+    WorkerPool pool(2, 16);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<int> order;
+    std::mutex orderMutex;
+    auto note = [&](int number) {
+        std::lock_guard lock(orderMutex);
+        order.push_back(number);
+    };
+    pool.submit([&] { released.wait(); note(1); }, "page-1");
+    // More calls on the held page queue behind it; they would take the other worker too.
+    for (int number = 2; number <= 4; ++number)
+        pool.submit([&, number] { note(number); }, "page-1");
+    std::promise<void> otherDone, unlanedDone;
+    pool.submit([&] { otherDone.set_value(); }, "page-2");
+    pool.submit([&] { unlanedDone.set_value(); });
+    otherDone.get_future().wait();
+    unlanedDone.get_future().wait();
+    release.set_value();
+    pool.stop();
+    EXPECT_EQ(order, (std::vector<int> {1, 2, 3, 4}));
 }
