@@ -51,7 +51,7 @@ ElementState waitUntilActionable(Browser& browser, const PageRecord& page, const
         ElementState state;
         try {
             state = describeElement(browser, page, asked, true, cdp::after(cdp::commandSeconds));
-        } catch (const BrowserError&) {
+        } catch (const ToolError&) {
             // A selector may match once the page has made the element.
             if (!asked.elementId.empty() || cdp::Clock::now() >= deadline)
                 throw;
@@ -64,7 +64,7 @@ ElementState waitUntilActionable(Browser& browser, const PageRecord& page, const
             return state;
         // The first look always asks again, to see that the element stands still.
         if (before && cdp::Clock::now() >= deadline)
-            throw BrowserError(problem);
+            throw ToolError(problem);
         if (cdp::Clock::now() < deadline)
             std::this_thread::sleep_for(before ? askingInterval : frameInterval);
         before = state;
@@ -78,7 +78,7 @@ JSON runWhenReady(Browser& browser, const PageRecord& page, const ElementTarget&
         JSON value;
         try {
             value = runPageScript(browser, page, [&](int64_t first) { return step(asked, first); }, cdp::after(cdp::commandSeconds));
-        } catch (const BrowserError&) {
+        } catch (const ToolError&) {
             if (!asked.elementId.empty() || cdp::Clock::now() >= deadline)
                 throw;
             std::this_thread::sleep_for(askingInterval);
@@ -87,7 +87,7 @@ JSON runWhenReady(Browser& browser, const PageRecord& page, const ElementTarget&
         if (!value.contains("notReady"))
             return value;
         if (cdp::Clock::now() >= deadline)
-            throw BrowserError(value.value("notReady", std::string("the element is not ready")));
+            throw ToolError(value.value("notReady", std::string("the element is not ready")));
         asked = {value.value("element", JSON::object()).value("id", ""), ""};
         std::this_thread::sleep_for(askingInterval);
     }

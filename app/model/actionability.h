@@ -17,7 +17,7 @@ struct Readiness {
     bool still = true;     // an element that moves is waited for (the pointer must meet it)
 };
 
-// The element, scrolled into view and ready; throws BrowserError naming what
+// The element, scrolled into view and ready; throws ToolError naming what
 // kept it from being ready. The deadline is for the waiting; the app keeps it
 // a few seconds, well inside the call's budget.
 ElementState waitUntilActionable(Browser& browser, const PageRecord& page, const ElementTarget& target, const Readiness& readiness, cdp::Deadline deadline);
@@ -26,7 +26,7 @@ ElementState waitUntilActionable(Browser& browser, const PageRecord& page, const
 // which needs no pointer): it answers {"notReady": why, ...} while the element
 // is not drawn, and is run again until the deadline; a selector that matches
 // nothing yet is looked for again too. Its value once it acted; throws
-// BrowserError with the last reason when the deadline passed.
+// ToolError with the last reason when the deadline passed.
 using ElementStep = std::function<std::string(const ElementTarget& target, int64_t firstElementNumber)>;
 platform::JSON runWhenReady(Browser& browser, const PageRecord& page, const ElementTarget& target, const ElementStep& step, cdp::Deadline deadline);
 

@@ -83,14 +83,14 @@ void addConsequences(Browser& browser, JSON& answer, const Consequences& consequ
             answer["navigated"] = true;
         try {
             answer["page"] = pageJSON(pageObject(browser, consequences.pageId));
-        } catch (const BrowserError&) {
+        } catch (const ToolError&) {
             answer["pageClosed"] = true;
         }
     }
     if (consequences.newPageId) {
         try {
             answer["newPage"] = pageJSON(pageObject(browser, *consequences.newPageId));
-        } catch (const BrowserError&) {
+        } catch (const ToolError&) {
             // It closed again at once.
         }
     }

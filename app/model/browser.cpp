@@ -16,7 +16,7 @@ cdp::Transport& transportOf(Browser& browser)
 {
     cdp::Transport* transport = browser.transport.load();
     if (!transport)
-        throw BrowserError("the browser is not running");
+        throw ToolError("the browser is not running");
     return *transport;
 }
 
@@ -79,7 +79,7 @@ PageRecord pageById(Browser& browser, const std::string& pageId)
 {
     std::optional<PageRecord> page = browser.model.page(pageId);
     if (!page)
-        throw BrowserError("there is no page " + pageId + "; list_pages names the open pages");
+        throw ToolError("there is no page " + pageId + "; list_pages names the open pages");
     return *page;
 }
 
@@ -88,7 +88,7 @@ PageRecord focusedPage(Browser& browser)
     std::optional<std::string> pageId = browser.model.focusedPageId();
     std::optional<PageRecord> page = pageId ? browser.model.page(*pageId) : std::nullopt;
     if (!page)
-        throw BrowserError("there is no focused page; name one with pageId (list_pages names the open pages)");
+        throw ToolError("there is no focused page; name one with pageId (list_pages names the open pages)");
     return *page;
 }
 
@@ -101,12 +101,12 @@ std::string windowOrFocused(Browser& browser, const std::optional<std::string>& 
 {
     if (windowId) {
         if (!browser.model.window(*windowId))
-            throw BrowserError("there is no window " + *windowId + "; list_windows names the open windows");
+            throw ToolError("there is no window " + *windowId + "; list_windows names the open windows");
         return *windowId;
     }
     std::optional<std::string> focused = browser.model.focusedWindowId();
     if (!focused)
-        throw BrowserError("there is no focused window");
+        throw ToolError("there is no focused window");
     return *focused;
 }
 
@@ -120,7 +120,7 @@ std::string sessionOf(Browser& browser, const std::string& pageId)
         return !page || !session.empty();
     }, cdp::after(sessionWaitSeconds));
     if (!attached || session.empty())
-        throw BrowserError(browser.model.page(pageId) ? "the browser did not let the app into page " + pageId : "page " + pageId + " has closed");
+        throw ToolError(browser.model.page(pageId) ? "the browser did not let the app into page " + pageId : "page " + pageId + " has closed");
     return session;
 }
 
@@ -128,7 +128,7 @@ Page pageObject(Browser& browser, const std::string& pageId)
 {
     std::optional<Page> page = browser.model.pageObject(pageId);
     if (!page)
-        throw BrowserError("there is no page " + pageId + "; list_pages names the open pages");
+        throw ToolError("there is no page " + pageId + "; list_pages names the open pages");
     return *page;
 }
 

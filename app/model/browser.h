@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/cdp/transport.h"
+#include "app/toolerror.h"
 #include "app/model/changes.h"
 #include "app/model/downloads.h"
 #include "app/model/frames.h"
@@ -25,11 +26,6 @@
 #include <string>
 #include <vector>
 
-// A request the browser cannot carry out as asked; the text says why (and,
-// where it can, what to do instead) and goes to the caller as it is.
-struct BrowserError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct Browser {
     std::atomic<cdp::Transport*> transport {nullptr}; // set before the first command is sent
@@ -48,7 +44,7 @@ struct Browser {
     std::string startFailure;
 };
 
-// The transport; throws BrowserError when the browser is not running.
+// The transport; throws ToolError when the browser is not running.
 cdp::Transport& transportOf(Browser& browser);
 
 // Keeps the model current; runs on the transport's reader thread.
@@ -68,20 +64,20 @@ void markStartFailed(Browser& browser, const std::string& reason);
 bool waitUntilReady(Browser& browser, double seconds);
 std::string startFailureOf(Browser& browser);
 
-// The page with that ID; throws BrowserError naming it when there is none.
+// The page with that ID; throws ToolError naming it when there is none.
 PageRecord pageById(Browser& browser, const std::string& pageId);
-// The active page of the focused window; throws BrowserError when there is none.
+// The active page of the focused window; throws ToolError when there is none.
 PageRecord focusedPage(Browser& browser);
 // The named page, or the focused one when no ID is given.
 PageRecord pageOrFocused(Browser& browser, const std::optional<std::string>& pageId);
-// The named window, or the focused one; throws BrowserError when there is none.
+// The named window, or the focused one; throws ToolError when there is none.
 std::string windowOrFocused(Browser& browser, const std::optional<std::string>& windowId);
 
 // The page's DevTools session, waiting a moment for a page that has only just
-// appeared; throws BrowserError when it does not come or the page closes.
+// appeared; throws ToolError when it does not come or the page closes.
 std::string sessionOf(Browser& browser, const std::string& pageId);
 
-// The page as agents see it; throws BrowserError when it has closed.
+// The page as agents see it; throws ToolError when it has closed.
 Page pageObject(Browser& browser, const std::string& pageId);
 // Every page, window by window in tab order, hidden ones included.
 std::vector<Page> listPages(Browser& browser);

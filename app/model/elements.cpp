@@ -39,7 +39,7 @@ JSON runPageScript(Browser& browser, const PageRecord& page, const PageScript& s
 {
     JSON value = evaluateValueInWorld(browser, page, appWorld, script(nextNumber(browser, page)), deadline);
     if (!value.is_object())
-        throw BrowserError("the page script gave no answer; the page may be changing, try again");
+        throw ToolError("the page script gave no answer; the page may be changing, try again");
     if (auto next = value.find("nextElementNumber"); next != value.end()) {
         if (next->is_number_integer())
             browser.model.changePage(page.pageId, [&](PageRecord& record) {
@@ -49,7 +49,7 @@ JSON runPageScript(Browser& browser, const PageRecord& page, const PageScript& s
         value.erase(next);
     }
     if (auto error = value.find("error"); error != value.end())
-        throw BrowserError(errorText(*error));
+        throw ToolError(errorText(*error));
     return value;
 }
 
@@ -97,7 +97,7 @@ HeldElement holdElement(Browser& browser, const PageRecord& page, const ElementT
     JSON object = evaluateObjectInWorld(browser, page, appWorld, elementScript(byId, nextNumber(browser, page)), group, deadline);
     if (!object.contains("objectId") || !object["objectId"].is_string()) {
         JSON error = object.value("value", JSON("the element could not be found; take a new snapshot"));
-        throw BrowserError(errorText(error));
+        throw ToolError(errorText(error));
     }
     return {byId.elementId, sessionId, object["objectId"].get<std::string>(), std::move(keeper)};
 }
@@ -106,6 +106,6 @@ JSON callOnElement(Browser& browser, const HeldElement& element, const std::stri
 {
     cdp::Outcome outcome = cdp::callFunctionOn(transportOf(browser), element.sessionId, element.objectId, functionDeclaration, deadline);
     if (outcome.exceptionDetails)
-        throw BrowserError(exceptionMessage(*outcome.exceptionDetails));
+        throw ToolError(exceptionMessage(*outcome.exceptionDetails));
     return outcome.result.value("value", JSON());
 }

@@ -25,7 +25,7 @@ using PageScript = std::function<std::string(int64_t firstElementNumber)>;
 
 // Runs the page script in the page's element world and gives its JSON value,
 // with "nextElementNumber" taken out (and kept in the page's record). A
-// script that answers {"error": text}, or throws, fails with BrowserError(text).
+// script that answers {"error": text}, or throws, fails with ToolError(text).
 platform::JSON runPageScript(Browser& browser, const PageRecord& page, const PageScript& script, cdp::Deadline deadline);
 
 // In the top viewport's CSS pixels.
@@ -49,7 +49,7 @@ struct ElementState {
 
 // Finds the element (elementId first, else the selector's first match; it
 // gets an ID if it had none) and describes it; with scroll, it is first
-// scrolled to the middle of the view. A clear BrowserError when there is no
+// scrolled to the middle of the view. A clear ToolError when there is no
 // such element: a removed element, an ID of an earlier document, a selector
 // that matches nothing or is not valid, neither given.
 ElementState describeElement(Browser& browser, const PageRecord& page, const ElementTarget& target, bool scroll, cdp::Deadline deadline);
@@ -72,5 +72,5 @@ HeldElement holdElement(Browser& browser, const PageRecord& page, const ElementT
 
 // Calls the function with the element as this (and no arguments) in its
 // world, and gives its value by value; a thrown exception fails with
-// BrowserError(its message).
+// ToolError(its message).
 platform::JSON callOnElement(Browser& browser, const HeldElement& element, const std::string& functionDeclaration, cdp::Deadline deadline);

@@ -186,7 +186,7 @@ JSON evaluateValue(Browser& browser, const std::string& sessionId, const std::st
 {
     cdp::Outcome evaluated = cdp::evaluate(transportOf(browser), sessionId, {.expression = expression}, deadline);
     if (evaluated.exceptionDetails)
-        throw BrowserError(exceptionMessage(*evaluated.exceptionDetails));
+        throw ToolError(exceptionMessage(*evaluated.exceptionDetails));
     return valueOfRemoteObject(evaluated.result);
 }
 
@@ -224,7 +224,7 @@ JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::s
         return cdp::evaluate(transport, sessionId, {.expression = expression, .contextId = context}, deadline);
     });
     if (evaluated.exceptionDetails)
-        throw BrowserError(exceptionMessage(*evaluated.exceptionDetails));
+        throw ToolError(exceptionMessage(*evaluated.exceptionDetails));
     return valueOfRemoteObject(evaluated.result);
 }
 
@@ -236,6 +236,6 @@ JSON evaluateObjectInWorld(Browser& browser, const PageRecord& page, const std::
         return cdp::evaluate(transport, sessionId, {.expression = expression, .contextId = context, .returnByValue = false, .objectGroup = objectGroup}, deadline);
     });
     if (evaluated.exceptionDetails)
-        throw BrowserError(exceptionMessage(*evaluated.exceptionDetails));
+        throw ToolError(exceptionMessage(*evaluated.exceptionDetails));
     return evaluated.result;
 }

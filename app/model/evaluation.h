@@ -31,7 +31,7 @@ std::string exceptionMessage(const platform::JSON& details);
 Evaluation evaluateLikeConsole(Browser& browser, const std::string& sessionId, const std::string& program, cdp::Deadline deadline);
 
 // An expression whose value is plain JSON (the app's own page scripts), in the
-// main world; a thrown exception becomes a BrowserError with its message.
+// main world; a thrown exception becomes a ToolError with its message.
 platform::JSON evaluateValue(Browser& browser, const std::string& sessionId, const std::string& expression, cdp::Deadline deadline);
 
 // An agent's script in the named isolated world, as a console runs it. A
@@ -41,11 +41,11 @@ platform::JSON evaluateValue(Browser& browser, const std::string& sessionId, con
 Evaluation evaluateInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& program, cdp::Deadline deadline);
 
 // An expression of the app's own whose value is plain JSON, in the named
-// isolated world; a thrown exception becomes a BrowserError with its message.
+// isolated world; a thrown exception becomes a ToolError with its message.
 platform::JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, cdp::Deadline deadline);
 
 // The expression's value as a remote object of the named isolated world
 // (cdp::Outcome's result: "objectId" for an object, "value" for a plain
 // value), kept in the object group until that is released; a thrown
-// exception becomes a BrowserError with its message.
+// exception becomes a ToolError with its message.
 platform::JSON evaluateObjectInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline);

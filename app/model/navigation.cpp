@@ -49,7 +49,7 @@ std::optional<LoadResult> documentState(Browser& browser, const PageRecord& page
             return LoadResult {LoadOutcome::dialogOpened, page.url, page.title};
         if (error.failure == cdp::Failure::closed)
             throw;
-    } catch (const BrowserError&) {
+    } catch (const ToolError&) {
     }
     return std::nullopt;
 }
@@ -119,12 +119,12 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
         if (error.failure == cdp::Failure::timedOut || error.failure == cdp::Failure::heldByDialog)
             return; // a slow server, or a dialog that the caller will see: the page goes on loading
         setLoading(browser, page.pageId, false);
-        throw BrowserError("could not open " + address + ": " + error.what());
+        throw ToolError("could not open " + address + ": " + error.what());
     }
     // An aborted navigation is a download or an empty answer: nothing failed.
     if (!navigation.errorText.empty() && navigation.errorText != "net::ERR_ABORTED") {
         setLoading(browser, page.pageId, false);
-        throw BrowserError("could not open " + address + ": " + navigation.errorText);
+        throw ToolError("could not open " + address + ": " + navigation.errorText);
     }
     // A move within the document, or nothing loaded at all: no loading events will come.
     if (navigation.loaderId.empty() || !navigation.errorText.empty())
@@ -179,7 +179,7 @@ LoadResult waitForLoad(Browser& browser, const std::string& pageId, cdp::Deadlin
         bool dialog = false;
         try {
             page = pageId.empty() ? focusedPage(browser) : pageById(browser, pageId);
-        } catch (const BrowserError&) {
+        } catch (const ToolError&) {
             if (!pageId.empty())
                 return {LoadOutcome::closed, {}, {}};
         }

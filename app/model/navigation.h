@@ -20,7 +20,7 @@ std::string fileAddress(const std::string& path);
 // appended when there is no "%s").
 std::string searchAddressFor(const std::string& searchAddress, const std::string& query);
 
-// Starts loading the address in the page; throws BrowserError when the
+// Starts loading the address in the page; throws ToolError when the
 // browser refuses it or it cannot be loaded. Returns once the server has
 // answered and the page has started to load the answer, or at the deadline
 // (at the latest a few seconds on) while a slow server keeps it loading.

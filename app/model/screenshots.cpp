@@ -144,13 +144,13 @@ Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const Screen
         scale *= std::sqrt(double(agentImageBase64Limit) / double(screenshot.data.size())) * sizeMargin;
     }
     if (screenshot.data.empty())
-        throw BrowserError("the browser gave no image of page " + page.pageId);
+        throw ToolError("the browser gave no image of page " + page.pageId);
     if (request.withinAgentLimits && screenshot.data.size() >= agentImageBase64Limit)
-        throw BrowserError("the screenshot of page " + page.pageId + " stays larger than 5 MB even scaled down; take it without fullPage, or as jpeg");
+        throw ToolError("the screenshot of page " + page.pageId + " stays larger than 5 MB even scaled down; take it without fullPage, or as jpeg");
     std::optional<std::string> bytes = platform::base64Decode(screenshot.data);
     std::optional<ImageSize> size = bytes ? imageSize(*bytes) : std::nullopt;
     if (!size)
-        throw BrowserError("the browser gave an image of page " + page.pageId + " that is not a " + capture.format);
+        throw ToolError("the browser gave an image of page " + page.pageId + " that is not a " + capture.format);
     screenshot.width = size->width;
     screenshot.height = size->height;
     bool plainView = inView && !screenshot.scaled && !capture.clip && !probed;

@@ -53,14 +53,14 @@ platform::JSON StoreAccess::call(const std::function<platform::JSON(Store&)>& ru
     {
         std::lock_guard lock(mutex);
         if (path.empty())
-            return {{"error", "bookmarks and history are not available: the app has no database"}};
+            throw ToolError("bookmarks and history are not available: the app has no database");
         opened = openedStore();
         if (!opened)
-            return {{"error", "bookmarks and history are unavailable: " + failure + "; pages keep working"}};
+            throw ToolError("bookmarks and history are unavailable: " + failure + "; pages keep working");
         if (!notice.empty()) {
             std::string told = notice;
             notice.clear();
-            return {{"error", told}};
+            throw ToolError(told);
         }
     }
     return run(*opened);
@@ -72,16 +72,19 @@ std::shared_ptr<Store> StoreAccess::current()
     return store;
 }
 
-std::optional<platform::JSON> StoreAccess::write(const std::function<platform::JSON(Store&)>& run)
+void StoreAccess::write(const std::function<void(Store&)>& run)
 {
     std::shared_ptr<Store> opened = current();
     if (!opened)
-        return std::nullopt;
+        return;
     unsigned damageBefore = opened->damageFound;
-    platform::JSON answer = run(*opened);
-    if (opened->damageFound != damageBefore && answer.contains("error")) {
-        std::lock_guard lock(mutex);
-        notice = "recording history found that " + answer["error"].get<std::string>();
+    try {
+        run(*opened);
+    } catch (const ToolError& failure) {
+        if (opened->damageFound != damageBefore) {
+            std::lock_guard lock(mutex);
+            notice = std::string("recording history found that ") + failure.what();
+        }
+        throw;
     }
-    return answer;
 }

@@ -19,17 +19,17 @@ class StoreAccess {
 public:
     void open(const std::string& path);
 
-    // The answer of a bookmark or history tool: the call run on the store,
-    // or an error saying why there is none.
+    // The answer of a bookmark or history tool: the call run on the store;
+    // throws ToolError saying why there is none.
     platform::JSON call(const std::function<platform::JSON(Store&)>& run);
 
     // The store when it is open, for recording visits.
     std::shared_ptr<Store> current();
 
     // A write the app makes of its own accord (a visit, a title) on the open
-    // store, and its answer; nothing without one. Damage it finds is told to
-    // the next tool call, as damage found at opening is.
-    std::optional<platform::JSON> write(const std::function<platform::JSON(Store&)>& run);
+    // store; nothing without one. Throws ToolError as a call does; damage it
+    // finds is also told to the next tool call, as damage found at opening is.
+    void write(const std::function<void(Store&)>& run);
 
 private:
     std::shared_ptr<Store> openedStore(); // with the lock held

@@ -34,7 +34,7 @@ void openReplacement(Browser& browser, const std::string& pageId, const std::str
             navigate(browser, replacement, address);
             waitForLoad(browser, replacement.pageId, loadedBy);
         }
-    } catch (const BrowserError& error) {
+    } catch (const ToolError& error) {
         logMessage(std::string("the page that replaces the last one did not load: ") + error.what());
     }
 }
@@ -46,7 +46,7 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     cdp::Transport& transport = transportOf(browser);
     std::optional<WindowRecord> window = browser.model.window(request.windowId);
     if (!window)
-        throw BrowserError("there is no window " + request.windowId + "; list_windows names the open windows");
+        throw ToolError("there is no window " + request.windowId + "; list_windows names the open windows");
     bool hidden = request.hidden || window->hidden;
     cdp::NewTarget target;
     target.background = request.background || hidden;
@@ -69,7 +69,7 @@ PageRecord openPage(Browser& browser, const NewPage& request)
         return page && !page->sessionId.empty();
     }, cdp::after(pageEventSeconds));
     if (!page || page->sessionId.empty())
-        throw BrowserError("the browser did not open the new page in time");
+        throw ToolError("the browser did not open the new page in time");
     browser.model.placeOpenedPage(page->pageId, request.windowId, hidden, !request.background && !request.hidden && window->hidden);
     if (!request.background && !hidden)
         activatePage(browser, page->pageId, false);
@@ -128,7 +128,7 @@ size_t movePage(Browser& browser, const std::string& pageId, size_t index)
     pageById(browser, pageId);
     std::optional<size_t> placed = browser.model.movePage(pageId, index);
     if (!placed)
-        throw BrowserError("page " + pageId + " is in no window");
+        throw ToolError("page " + pageId + " is in no window");
     return *placed;
 }
 
@@ -137,7 +137,7 @@ void movePageToWindow(Browser& browser, const std::string& pageId, const std::st
     PageRecord page = pageById(browser, pageId);
     std::optional<WindowRecord> target = browser.model.window(windowId);
     if (!target)
-        throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
+        throw ToolError("there is no window " + windowId + "; list_windows names the open windows");
     std::optional<Placement> placement = browser.model.placement(pageId);
     if (placement && placement->windowId == windowId)
         return;
@@ -147,7 +147,7 @@ void movePageToWindow(Browser& browser, const std::string& pageId, const std::st
         openReplacement(browser, pageId, browser.startAddress, cdp::after(pageEventSeconds));
     if (!browser.model.movePageToWindow(pageId, windowId)) {
         if (!browser.model.page(pageId))
-            throw BrowserError("page " + pageId + " closed while it moved to window " + windowId);
-        throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
+            throw ToolError("page " + pageId + " closed while it moved to window " + windowId);
+        throw ToolError("there is no window " + windowId + "; list_windows names the open windows");
     }
 }

@@ -112,12 +112,16 @@ platform::JSON Visits::writeTitle(Store& opened, const Write& write)
 void Visits::record(const Write& write)
 {
     // Without a store (it could not be opened) nothing is kept.
-    std::optional<platform::JSON> answer = store.write([&](Store& opened) {
-        return write.kind == Kind::title ? writeTitle(opened, write) : recordVisit(opened, write.url, write.time);
-    });
-    if (answer && answer->contains("error")) {
+    try {
+        store.write([&](Store& opened) {
+            if (write.kind == Kind::title)
+                writeTitle(opened, write);
+            else
+                recordVisit(opened, write.url, write.time);
+        });
+    } catch (const ToolError& failure) {
         logMessage(std::string(write.kind == Kind::title ? "could not keep the title of " : "could not record the visit to ") + write.url
-            + ": " + (*answer)["error"].get<std::string>());
+            + ": " + failure.what());
     }
 }
 

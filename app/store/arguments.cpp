@@ -13,7 +13,7 @@ std::optional<std::string> optionalText(const platform::JSON& arguments, const c
     if (value == arguments.end() || value->is_null())
         return std::nullopt;
     if (!value->is_string())
-        throw StoreToolError(std::string(name) + " must be a string");
+        throw ToolError(std::string(name) + " must be a string");
     return value->get<std::string>();
 }
 
@@ -21,7 +21,7 @@ std::string requiredText(const platform::JSON& arguments, const char* name)
 {
     std::optional<std::string> text = optionalText(arguments, name);
     if (!text)
-        throw StoreToolError(std::string("give ") + name);
+        throw ToolError(std::string("give ") + name);
     return *text;
 }
 
@@ -41,5 +41,5 @@ std::int64_t limitArgument(const platform::JSON& arguments, std::int64_t fallbac
         if (number >= 1 && number == std::floor(number))
             return number < 9e18 ? static_cast<std::int64_t>(number) : INT64_MAX;
     }
-    throw StoreToolError("limit must be a whole number of 1 or more");
+    throw ToolError("limit must be a whole number of 1 or more");
 }

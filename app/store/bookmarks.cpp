@@ -70,7 +70,7 @@ BookmarkRow rowForId(sqlite3* connection, const std::string& id)
             row.reset();
     }
     if (!row)
-        throw StoreToolError("there is no bookmark or folder with the id \"" + id + "\"; get_bookmarks lists them with their ids");
+        throw ToolError("there is no bookmark or folder with the id \"" + id + "\"; get_bookmarks lists them with their ids");
     return *row;
 }
 
@@ -142,7 +142,7 @@ std::string checkedTitle(const std::string& title)
 {
     std::string trimmed = platform::trimmingWhitespace(title);
     if (trimmed.empty())
-        throw StoreToolError("the title is empty: give the bookmark or folder a title");
+        throw ToolError("the title is empty: give the bookmark or folder a title");
     return trimmed;
 }
 
@@ -150,7 +150,7 @@ std::string checkedBookmarkURL(const std::string& url)
 {
     std::string trimmed = platform::trimmingWhitespace(url);
     if (trimmed.empty())
-        throw StoreToolError("the url is empty: give the page's address, or leave url out to make a folder");
+        throw ToolError("the url is empty: give the page's address, or leave url out to make a folder");
     return trimmed;
 }
 
@@ -158,7 +158,7 @@ void requireUniqueFolderTitle(sqlite3* connection, const std::string& title, std
 {
     std::optional<std::int64_t> existing = folderWithKey(connection, folderKey(title));
     if (existing && existing != except)
-        throw StoreToolError("there is already a folder titled \"" + title + "\" (folder-" + std::to_string(*existing)
+        throw ToolError("there is already a folder titled \"" + title + "\" (folder-" + std::to_string(*existing)
             + "); folder titles are unique, so choose another title or use that folder");
 }
 
@@ -179,9 +179,9 @@ void moveRow(sqlite3* connection, const BookmarkRow& row, const std::string& fol
     if (row.isFolder && !trimmed.empty()) {
         if (std::optional<std::int64_t> destination = folderWithKey(connection, folderKey(trimmed))) {
             if (*destination == row.id)
-                throw StoreToolError("a folder cannot go into itself: choose another folder, or \"\" for the top");
+                throw ToolError("a folder cannot go into itself: choose another folder, or \"\" for the top");
             if (isInside(connection, row.id, *destination))
-                throw StoreToolError("\"" + trimmed + "\" is inside \"" + row.title
+                throw ToolError("\"" + trimmed + "\" is inside \"" + row.title
                     + "\", and a folder cannot go into a folder inside it: move \"" + trimmed + "\" out first");
         }
     }
@@ -278,7 +278,7 @@ JSON createBookmark(Store& store, const JSON& arguments)
         if (!url) {
             requireUniqueFolderTitle(store.connection, title, std::nullopt);
             if (folderKey(folder) == folderKey(title))
-                throw StoreToolError("a folder cannot go into itself: give another folder, or leave folder out for the top");
+                throw ToolError("a folder cannot go into itself: give another folder, or leave folder out for the top");
         }
         std::optional<std::int64_t> parent = folderForTitle(store.connection, folder);
         std::int64_t created = insertRow(store.connection, parent, title, url);
@@ -296,11 +296,11 @@ JSON updateBookmark(Store& store, const JSON& arguments)
         std::optional<std::string> url = optionalText(arguments, "url");
         std::optional<std::string> folder = optionalText(arguments, "folder");
         if (!title && !url && !folder)
-            throw StoreToolError("give title, url or folder: the changes to make");
+            throw ToolError("give title, url or folder: the changes to make");
         WriteTransaction transaction(store.connection);
         BookmarkRow row = rowForId(store.connection, id);
         if (url && row.isFolder)
-            throw StoreToolError(id + " is a folder, and folders have no url");
+            throw ToolError(id + " is a folder, and folders have no url");
         if (title) {
             std::string newTitle = checkedTitle(*title);
             if (row.isFolder)
@@ -330,7 +330,7 @@ JSON moveBookmark(Store& store, const JSON& arguments)
         std::string id = requiredText(arguments, "id");
         std::optional<std::string> folder = optionalText(arguments, "folder");
         if (!folder)
-            throw StoreToolError("give folder: the title of the folder to move into, or \"\" for the top");
+            throw ToolError("give folder: the title of the folder to move into, or \"\" for the top");
         WriteTransaction transaction(store.connection);
         BookmarkRow row = rowForId(store.connection, id);
         moveRow(store.connection, row, *folder);
@@ -366,7 +366,7 @@ JSON searchBookmarks(Store& store, const JSON& arguments)
     return answerStoreCall(store, [&] {
         std::vector<std::u32string> searched = searchWords(requiredText(arguments, "query"));
         if (searched.empty())
-            throw StoreToolError("the query has no words: give words from a title, address or folder");
+            throw ToolError("the query has no words: give words from a title, address or folder");
         std::vector<BookmarkRow> rows = rowsInTreeOrder(store.connection);
         std::map<std::int64_t, std::string> titles = folderTitles(rows);
         struct Scored {

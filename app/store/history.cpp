@@ -65,7 +65,7 @@ JSON entryJSON(const Statement& query, int firstColumn)
 std::string checkedVisitURL(const std::string& url)
 {
     if (url.empty())
-        throw StoreToolError("the url is empty: give the address whose visits to delete");
+        throw ToolError("the url is empty: give the address whose visits to delete");
     return url;
 }
 
@@ -73,7 +73,7 @@ TimeSpan boundSpan(const std::string& name, const std::string& text)
 {
     TimeBoundReading reading = readTimeBound(text);
     if (!reading.span)
-        throw StoreToolError(name + " \"" + text + "\" " + reading.problem);
+        throw ToolError(name + " \"" + text + "\" " + reading.problem);
     return *reading.span;
 }
 
@@ -83,7 +83,7 @@ JSON recordVisit(Store& store, const std::string& url, StoreTime time, const std
 {
     return answerStoreCall(store, [&] {
         if (url.empty())
-            throw StoreToolError("a visit needs an address");
+            throw ToolError("a visit needs an address");
         WriteTransaction transaction(store.connection);
         Statement page(store.connection, R"(
             INSERT INTO pages (url, title, visitCount, lastVisited) VALUES (?1, coalesce(?2, ''), 1, ?3)
@@ -140,7 +140,7 @@ JSON searchHistory(Store& store, const JSON& arguments, StoreTime now)
     return answerStoreCall(store, [&] {
         std::vector<std::u32string> typed = searchWords(requiredText(arguments, "query"));
         if (typed.empty())
-            throw StoreToolError("the query has no words: give words from a page's title or address");
+            throw ToolError("the query has no words: give words from a page's title or address");
         std::int64_t limit = limitArgument(arguments, defaultLimit);
         std::vector<std::int64_t> ids = searchHistoryIndex(currentIndex(store), typed, static_cast<size_t>(limit), now);
         Statement query(store.connection, "SELECT url, title, visitCount, lastVisited FROM pages WHERE id = ?1");
@@ -181,14 +181,14 @@ JSON deleteHistoryRange(Store& store, const JSON& arguments, StoreTime now)
         std::optional<std::string> start = optionalText(arguments, "start");
         std::optional<std::string> end = optionalText(arguments, "end");
         if (!start && !end)
-            throw StoreToolError("give start, end or both: deleting all history takes an explicit range");
+            throw ToolError("give start, end or both: deleting all history takes an explicit range");
         StoreTime first = start ? boundSpan("start", *start).first : std::numeric_limits<StoreTime>::min();
         StoreTime last = end ? boundSpan("end", *end).last : now;
         if (start && end && first > last)
-            throw StoreToolError("start \"" + *start + "\" is after end \"" + *end + "\"");
+            throw ToolError("start \"" + *start + "\" is after end \"" + *end + "\"");
         // Without an end the range runs to now: a start still to come names no time at all.
         if (start && !end && first > last)
-            throw StoreToolError("start \"" + *start + "\" is after end, which is now (" + isoTime(now) + ") when end is not given");
+            throw ToolError("start \"" + *start + "\" is after end, which is now (" + isoTime(now) + ") when end is not given");
 
         WriteTransaction transaction(store.connection);
         Statement recount(store.connection, R"(

@@ -272,14 +272,12 @@ platform::JSON answerStoreCall(Store& store, const std::function<platform::JSON(
         if (!store.connection)
             store.connection = openConnection(store.path, store.journalMode);
         return call();
-    } catch (const StoreToolError& failure) {
-        return { { "error", failure.what() } };
     } catch (const StoreError& failure) {
         if (failure.kind != StoreError::Kind::damaged || !store.connection) {
             // Reopening found the file damaged: it has been moved aside already.
             if (failure.kind == StoreError::Kind::damaged && !failure.movedAsideTo.empty())
                 ++store.damageFound;
-            return { { "error", std::string("the bookmarks and history database failed: ") + failure.what() } };
+            throw ToolError(std::string("the bookmarks and history database failed: ") + failure.what());
         }
         ++store.damageFound;
         std::string message = std::string("the bookmarks and history database is damaged (") + failure.what() + ")";
@@ -289,6 +287,6 @@ platform::JSON answerStoreCall(Store& store, const std::function<platform::JSON(
         } catch (const StoreError& restart) {
             message += std::string("; starting a fresh one failed: ") + restart.what();
         }
-        return { { "error", message } };
+        throw ToolError(message);
     }
 }

@@ -7,6 +7,7 @@
 // its -wal and -shm files, and the store starts afresh beside it.
 #pragma once
 
+#include "app/toolerror.h"
 #include "platform/json.h"
 
 #include <atomic>
@@ -30,11 +31,6 @@ struct StoreError : std::runtime_error {
     std::string movedAsideTo; // where a damaged file went, when it was moved
 };
 
-// A call's arguments do not fit, or name something that is not there; the
-// message is the error an agent is given.
-struct StoreToolError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class Store {
 public:
@@ -66,8 +62,8 @@ public:
 // The schema version this app writes, kept in the file's user_version.
 int storeSchemaVersion();
 
-// Carries out one call under the store's lock and gives its answer. A
-// StoreToolError becomes {"error": message}; so does a failing database, and
-// when the failure is a damaged file that file is moved aside, a fresh one is
-// started and the answer says where the old one went.
+// Carries out one call under the store's lock and gives its answer. A call
+// whose arguments do not fit throws ToolError; so does a failing database,
+// and when the failure is a damaged file that file is moved aside, a fresh
+// one is started and the error says where the old one went.
 platform::JSON answerStoreCall(Store& store, const std::function<platform::JSON()>& call);

@@ -97,7 +97,7 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
                 return dialogAnswer(page.pageId, *dialog);
         }
         return row->handler(call, arguments);
-    } catch (const BrowserError& error) {
+    } catch (const ToolError& error) {
         return {{"error", error.what()}};
     } catch (const cdp::Error& error) {
         if (error.failure == cdp::Failure::heldByDialog) {

@@ -47,6 +47,6 @@ JSON answerSavePdf(AppContext& app, const JSON& arguments)
     PageRecord page = pageOrFocused(app.browser, stringArgument(arguments, "pageId"));
     std::string data = cdp::printToPDF(transportOf(app.browser), sessionOf(app.browser, page.pageId), cdp::after(savingSeconds));
     if (data.empty())
-        throw BrowserError("the browser gave no PDF of page " + page.pageId);
+        throw ToolError("the browser gave no PDF of page " + page.pageId);
     return {{"ok", true}, {"data", data}, {"mimeType", "application/pdf"}};
 }

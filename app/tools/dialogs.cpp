@@ -11,7 +11,7 @@ JSON answerHandleDialog(AppContext& app, const JSON& arguments)
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId);
     if (!dialog)
-        throw BrowserError("page " + page.pageId + " has no dialog open");
+        throw ToolError("page " + page.pageId + " has no dialog open");
     bool accept = booleanArgument(arguments, "accept").value_or(true);
     std::string session = sessionOf(browser, page.pageId);
     try {
@@ -23,7 +23,7 @@ JSON answerHandleDialog(AppContext& app, const JSON& arguments)
             throw;
         browser.model.dialogClosed(page.pageId);
         transportOf(browser).dialogClosed(session);
-        throw BrowserError("the dialog of page " + page.pageId + " had already closed: " + error.what());
+        throw ToolError("the dialog of page " + page.pageId + " had already closed: " + error.what());
     }
     browser.model.dialogClosed(page.pageId);
     transportOf(browser).dialogClosed(session);

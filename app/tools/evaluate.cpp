@@ -19,7 +19,7 @@ JSON answerEvaluateScript(AppContext& app, const JSON& arguments)
     } catch (const cdp::Error& error) {
         if (error.failure != cdp::Failure::timedOut)
             throw;
-        throw BrowserError("the script did not finish within " + std::to_string(std::lround(app.budgets.script))
+        throw ToolError("the script did not finish within " + std::to_string(std::lround(app.budgets.script))
             + " seconds; a promise that never settles, or a loop, keeps it running");
     }
     if (!evaluation.succeeded)

@@ -58,7 +58,7 @@ ElementState foundElement(Browser& browser, const PageRecord& page, const Elemen
     for (;;) {
         try {
             return describeElement(browser, page, target, false, deadline);
-        } catch (const BrowserError&) {
+        } catch (const ToolError&) {
             if (!target.elementId.empty() || cdp::Clock::now() >= deadline)
                 throw;
             std::this_thread::sleep_for(lookAgainInterval);
@@ -102,10 +102,10 @@ JSON answerUploadFile(AppContext& app, const JSON& arguments)
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::vector<std::string> paths = arguments.value("paths", std::vector<std::string>());
     if (paths.empty())
-        throw BrowserError("paths is empty; give the absolute path of each file to upload");
+        throw ToolError("paths is empty; give the absolute path of each file to upload");
     for (const std::string& path : paths) {
         if (std::string problem = uploadPathProblem(path); !problem.empty())
-            throw BrowserError(problem);
+            throw ToolError(problem);
     }
     // A file input is often drawn by the page as something else (a styled
     // button); it takes its files all the same, so it need not be in view.
@@ -172,8 +172,8 @@ JSON answerDownloadFile(AppContext& app, const JSON& arguments)
         return !download || download->state != DownloadState::inProgress;
     }, loadBy);
     if (!download)
-        throw BrowserError("the download of the file lost track of itself");
+        throw ToolError("the download of the file lost track of itself");
     if (download->state == DownloadState::canceled)
-        throw BrowserError("the download of " + download->url + " did not finish" + (download->failure.empty() ? "" : ": " + download->failure));
+        throw ToolError("the download of " + download->url + " did not finish" + (download->failure.empty() ? "" : ": " + download->failure));
     return downloadAnswer(element, *download);
 }

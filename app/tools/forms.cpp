@@ -50,7 +50,7 @@ JSON setChecked(AppContext& app, const JSON& arguments, bool wanted)
     auto state = [&] { return runStep(browser, page, [&](int64_t first) { return checkStateScript(byId(element), first); }); };
     JSON before = state();
     if (!wanted && before.value("kind", "") == "radio")
-        throw BrowserError(id + " is a radio button: it is unchecked by checking another button of its group");
+        throw ToolError(id + " is a radio button: it is unchecked by checking another button of its group");
     if (before.value("checked", false) == wanted) {
         JSON answer = actionAnswer(browser, element, {page.pageId});
         answer["checked"] = wanted;
@@ -61,7 +61,7 @@ JSON setChecked(AppContext& app, const JSON& arguments, bool wanted)
     JSON answer = actionAnswer(browser, element, consequences);
     if (!consequences.dialog && !consequences.navigated && !consequences.closed) {
         if (state().value("checked", false) != wanted)
-            throw BrowserError("clicking " + id + " did not " + (wanted ? "check" : "uncheck") + " it; the page keeps it " + (wanted ? "unchecked" : "checked"));
+            throw ToolError("clicking " + id + " did not " + (wanted ? "check" : "uncheck") + " it; the page keeps it " + (wanted ? "unchecked" : "checked"));
     }
     answer["checked"] = wanted;
     answer["changed"] = true;
@@ -97,7 +97,7 @@ JSON answerSelectOption(AppContext& app, const JSON& arguments)
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     std::vector<std::string> values = arguments.value("values", std::vector<std::string>());
     if (values.empty())
-        throw BrowserError("values is empty; give the value or visible text of the option to select");
+        throw ToolError("values is empty; give the value or visible text of the option to select");
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), fieldReadiness, cdp::after(actionabilitySeconds));
     JSON selected;
     Consequences consequences = carryOut(browser, page, [&] {

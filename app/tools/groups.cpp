@@ -30,7 +30,7 @@ std::vector<std::string> openPages(Browser& browser, const JSON& arguments, cons
 {
     std::vector<std::string> pageIds = pageIdList(arguments);
     if (pageIds.empty())
-        throw BrowserError(std::string("pageIds is empty; name the pages ") + forWhat + " (list_pages names them)");
+        throw ToolError(std::string("pageIds is empty; name the pages ") + forWhat + " (list_pages names them)");
     for (const std::string& pageId : pageIds)
         pageById(browser, pageId);
     return pageIds;
@@ -43,7 +43,7 @@ std::optional<std::string> colorArgument(const JSON& arguments)
         return std::nullopt;
     std::optional<std::string> color = normalizedColor(*text);
     if (!color)
-        throw BrowserError("color \"" + *text + "\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\"");
+        throw ToolError("color \"" + *text + "\" is not a hex color; give \"#RRGGBB\", such as \"#007AFF\"");
     return color;
 }
 
@@ -51,7 +51,7 @@ GroupRecord groupById(Browser& browser, const std::string& groupId)
 {
     std::optional<GroupRecord> group = browser.model.group(groupId);
     if (!group)
-        throw BrowserError("there is no tab group " + groupId + "; list_tab_groups names the groups");
+        throw ToolError("there is no tab group " + groupId + "; list_tab_groups names the groups");
     return *group;
 }
 
@@ -61,7 +61,7 @@ void requireGroupWindow(Browser& browser, const GroupRecord& group, const JSON& 
     std::optional<std::string> windowId = stringArgument(arguments, "windowId");
     if (windowId && *windowId != group.windowId) {
         windowOrFocused(browser, windowId);
-        throw BrowserError("tab group " + group.groupId + " is in window " + group.windowId + ", not in " + *windowId);
+        throw ToolError("tab group " + group.groupId + " is in window " + group.windowId + ", not in " + *windowId);
     }
 }
 
@@ -145,7 +145,7 @@ JSON answerGroupTabs(AppContext& app, const JSON& arguments)
     if (existing) {
         std::optional<GroupRecord> grown = browser.model.addToGroup(existing->groupId, pageIds);
         if (!grown)
-            throw BrowserError("tab group " + existing->groupId + " closed meanwhile; group the pages again without groupId");
+            throw ToolError("tab group " + existing->groupId + " closed meanwhile; group the pages again without groupId");
         group = *grown;
         if (title || color)
             group = browser.model.updateGroup(group.groupId, title, color).value_or(group);
@@ -163,10 +163,10 @@ JSON answerUpdateTabGroup(AppContext& app, const JSON& arguments)
     std::optional<std::string> color = colorArgument(arguments);
     std::optional<std::string> title = stringArgument(arguments, "title");
     if (!title && !color)
-        throw BrowserError("update_tab_group needs a title, a color or both");
+        throw ToolError("update_tab_group needs a title, a color or both");
     std::optional<GroupRecord> updated = browser.model.updateGroup(group.groupId, title, color);
     if (!updated)
-        throw BrowserError("tab group " + group.groupId + " closed meanwhile");
+        throw ToolError("tab group " + group.groupId + " closed meanwhile");
     return {{"ok", true}, {"group", groupJSON(browser, *updated)}};
 }
 

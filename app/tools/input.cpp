@@ -135,7 +135,7 @@ JSON answerFocus(AppContext& app, const JSON& arguments)
         focused = runStep(browser, page, [&](int64_t first) { return focusScript(byId(element), first); });
     }, loadBy, quietReactionSeconds);
     if (!consequences.dialog && !focused.value("focused", false))
-        throw BrowserError(element.element.value("id", "the element") + " cannot take the focus: it is not focusable, or hidden or disabled");
+        throw ToolError(element.element.value("id", "the element") + " cannot take the focus: it is not focusable, or hidden or disabled");
     return actionAnswer(browser, element, consequences);
 }
 
@@ -149,7 +149,7 @@ JSON answerPressKey(AppContext& app, const JSON& arguments)
     try {
         press = cdp::keyPressFor(key);
     } catch (const cdp::UnknownKey& error) {
-        throw BrowserError(error.what());
+        throw ToolError(error.what());
     }
     // Keys go where the page's focus is, in the background too; the answer
     // names the element that had it.
@@ -177,7 +177,7 @@ JSON answerDrag(AppContext& app, const JSON& arguments)
     std::optional<double> y = numberArgument(arguments, "y");
     bool toElement = !destinationTarget.elementId.empty() || !destinationTarget.selector.empty();
     if (!toElement && !(x && y))
-        throw BrowserError("drag needs a destination: targetElementId or targetSelector, or both x and y");
+        throw ToolError("drag needs a destination: targetElementId or targetSelector, or both x and y");
 
     ElementState source = waitUntilActionable(browser, page, elementTarget(arguments), {.enabled = false}, cdp::after(actionabilitySeconds));
     std::optional<ElementState> destination;
@@ -191,10 +191,10 @@ JSON answerDrag(AppContext& app, const JSON& arguments)
             destination = describeElement(browser, page, byId(*destination), true, cdp::after(actionabilitySeconds));
             source = describeElement(browser, page, byId(source), false, cdp::after(actionabilitySeconds));
             if (!source.inViewport)
-                throw BrowserError(source.element.value("id", "") + " and " + destination->element.value("id", "") + " do not fit in the view together");
+                throw ToolError(source.element.value("id", "") + " and " + destination->element.value("id", "") + " do not fit in the view together");
         }
         if (!destination->visible)
-            throw BrowserError(destination->element.value("id", "") + " is not visible");
+            throw ToolError(destination->element.value("id", "") + " is not visible");
         to = centreOf(*destination);
     }
     bool htmlDrag = runStep(browser, page, [&](int64_t first) { return draggableScript(byId(source), first); }).value("draggable", false);

@@ -18,7 +18,7 @@ namespace {
 JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResult& load)
 {
     if (load.outcome == LoadOutcome::closed)
-        throw BrowserError("page " + pageId + " closed while it loaded");
+        throw ToolError("page " + pageId + " closed while it loaded");
     JSON answer = {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
     if (std::optional<Dialog> dialog = app.browser.model.dialogIn(pageId))
         answer["dialog"] = dialogJSON(*dialog);
@@ -32,7 +32,7 @@ JSON loadAndAnswer(AppContext& app, const PageRecord& page, const std::optional<
     if (url) {
         std::string address = addressFromUserInput(*url);
         if (address.empty())
-            throw BrowserError("the url is empty; give an address such as example.com");
+            throw ToolError("the url is empty; give an address such as example.com");
         navigate(app.browser, page, address, deadline);
     }
     return loadedPageAnswer(app, page.pageId, waitForLoad(app.browser, page.pageId, deadline));
@@ -57,7 +57,7 @@ JSON answerGetActivePage(AppContext& app, const JSON& arguments)
     std::string windowId = windowOrFocused(app.browser, stringArgument(arguments, "windowId"));
     std::optional<WindowRecord> window = app.browser.model.window(windowId);
     if (!window || window->activePageId.empty())
-        throw BrowserError("window " + windowId + " has no active page; show_page shows one");
+        throw ToolError("window " + windowId + " has no active page; show_page shows one");
     return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, window->activePageId))}};
 }
 
@@ -76,11 +76,11 @@ JSON answerNavigatePage(AppContext& app, const JSON& arguments)
     std::optional<std::string> url = stringArgument(arguments, "url");
     std::optional<std::string> action = stringArgument(arguments, "action");
     if (url && action)
-        throw BrowserError("give either url or action, not both");
+        throw ToolError("give either url or action, not both");
     if (url)
         return loadAndAnswer(app, page, url, deadline);
     if (!action)
-        throw BrowserError("navigate_page needs a url, or an action: back, forward, reload or stop");
+        throw ToolError("navigate_page needs a url, or an action: back, forward, reload or stop");
     if (*action == "stop") {
         stopLoading(app.browser, page);
         return {{"ok", true}, {"page", pageJSON(pageObject(app.browser, page.pageId))}};
@@ -90,7 +90,7 @@ JSON answerNavigatePage(AppContext& app, const JSON& arguments)
     } else {
         bool back = *action == "back";
         if (!goThroughHistory(app.browser, page, back ? -1 : 1, std::min(deadline, cdp::after(historyMoveSeconds))))
-            throw BrowserError("page " + page.pageId + " has no " + (back ? "earlier" : "later") + " page in its history");
+            throw ToolError("page " + page.pageId + " has no " + (back ? "earlier" : "later") + " page in its history");
     }
     return loadAndAnswer(app, page, std::nullopt, deadline);
 }

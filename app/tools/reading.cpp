@@ -9,7 +9,7 @@ using platform::JSON;
 
 namespace {
 
-// The page script's value, or a BrowserError that says what kept it from
+// The page script's value, or a ToolError that says what kept it from
 // running: a page so busy that a script cannot run is the usual cause.
 JSON readPage(AppContext& app, const PageRecord& page, const PageScript& script)
 {
@@ -18,7 +18,7 @@ JSON readPage(AppContext& app, const PageRecord& page, const PageScript& script)
     } catch (const cdp::Error& error) {
         if (error.failure != cdp::Failure::timedOut)
             throw;
-        throw BrowserError("page " + page.pageId + " did not answer within " + std::to_string(std::lround(app.budgets.script))
+        throw ToolError("page " + page.pageId + " did not answer within " + std::to_string(std::lround(app.budgets.script))
             + " seconds; a script of its own may keep it busy; try again, or reload it with navigate_page");
     }
 }

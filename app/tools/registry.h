@@ -11,7 +11,7 @@
 //  2. Write the handler in the file of its area (pages.cpp, evaluate.cpp,
 //     dialogs.cpp, …; a new area gets a new file and header):
 //         platform::JSON answerTool(AppContext& app, const platform::JSON& arguments);
-//     It returns the answer, {"ok":true, …}; throwing BrowserError(text) answers
+//     It returns the answer, {"ok":true, …}; throwing ToolError(text) answers
 //     {"error": text}, so say what went wrong and what to do next. Work through
 //     the model (app/model/: pages, windows, dialogs, navigation, evaluation)
 //     and the typed calls of app/cdp/; budgets come from app.budgets, and

@@ -36,7 +36,7 @@ std::string decodedText(const std::string& base64, const char* what)
 {
     std::optional<std::string> text = platform::base64Decode(base64);
     if (!text || !platform::isValidUTF8(*text))
-        throw BrowserError(std::string("the ") + what + " is not Base64 of UTF-8 text");
+        throw ToolError(std::string("the ") + what + " is not Base64 of UTF-8 text");
     return *text;
 }
 

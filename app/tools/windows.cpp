@@ -47,7 +47,7 @@ WindowRecord windowById(Browser& browser, const std::string& windowId)
 {
     std::optional<WindowRecord> window = browser.model.window(windowId);
     if (!window)
-        throw BrowserError("there is no window " + windowId + "; list_windows names the open windows");
+        throw ToolError("there is no window " + windowId + "; list_windows names the open windows");
     return *window;
 }
 
@@ -59,7 +59,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
     std::optional<std::string> url = stringArgument(arguments, "url");
     std::string address = url ? addressFromUserInput(*url) : std::string();
     if (url && address.empty())
-        throw BrowserError("the url is empty; give an address such as example.com, or none for a blank page");
+        throw ToolError("the url is empty; give an address such as example.com, or none for a blank page");
     std::string windowId = browser.model.createWindow(hidden);
     PageRecord page;
     try {
@@ -76,7 +76,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         navigate(browser, page, address);
         LoadResult load = waitForLoad(browser, page.pageId, cdp::after(app.budgets.load));
         if (load.outcome == LoadOutcome::closed)
-            throw BrowserError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
+            throw ToolError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
         if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
             answer["dialog"] = dialogJSON(*dialog);
     }
@@ -120,7 +120,7 @@ JSON answerActivateWindow(AppContext& app, const JSON& arguments)
     Browser& browser = app.browser;
     WindowRecord window = windowById(browser, *stringArgument(arguments, "windowId"));
     if (window.pageIds.empty())
-        throw BrowserError("window " + window.windowId + " has no pages to show; create_window opens a new one");
+        throw ToolError("window " + window.windowId + " has no pages to show; create_window opens a new one");
     // A hidden window comes out with its pages, each from its minimised browser window.
     if (window.hidden) {
         for (const std::string& pageId : window.pageIds) {
@@ -157,7 +157,7 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
         replacement = openPage(browser, request);
         try {
             navigate(browser, *replacement, browser.startAddress);
-        } catch (const BrowserError& error) {
+        } catch (const ToolError& error) {
             logMessage(std::string("the start page of the window that replaces the last one did not load: ") + error.what());
         }
     }
@@ -177,7 +177,7 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
         });
     }, cdp::after(closeSeconds));
     if (!settled)
-        throw BrowserError("the browser did not close every page of window " + window.windowId + " in time; list_windows shows what is left");
+        throw ToolError("the browser did not close every page of window " + window.windowId + " in time; list_windows shows what is left");
     ClosedPages outcome = closedPages(browser, closing);
     JSON answer = {{"ok", true}, {"windowId", window.windowId}, {"closedPageIds", outcome.closed}};
     if (outcome.held) {

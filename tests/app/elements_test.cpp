@@ -95,7 +95,7 @@ protected:
         try {
             describe(target);
             return "";
-        } catch (const BrowserError& error) {
+        } catch (const ToolError& error) {
             return error.what();
         }
     }
@@ -185,15 +185,15 @@ TEST_F(ElementModel, HoldsAnElementForTheBrowsersCalls)
     EXPECT_EQ(callOnElement(browser, held, "function () { return this.value + ':' + this.localName; }", cdp::after(10)), "Ada:input");
     // The same element again by its ID; a thrown error comes back as its message.
     HeldElement again = holdElement(browser, page, {held.elementId, ""}, cdp::after(10));
-    EXPECT_THROW(callOnElement(browser, again, "function () { throw new TypeError('no'); }", cdp::after(10)), BrowserError);
+    EXPECT_THROW(callOnElement(browser, again, "function () { throw new TypeError('no'); }", cdp::after(10)), ToolError);
     try {
         callOnElement(browser, again, "function () { throw new TypeError('no'); }", cdp::after(10));
-    } catch (const BrowserError& error) {
+    } catch (const ToolError& error) {
         EXPECT_STREQ(error.what(), "TypeError: no");
     }
 
     run("document.getElementById('name').remove()");
-    EXPECT_THROW(holdElement(browser, page, {held.elementId, ""}, cdp::after(10)), BrowserError);
+    EXPECT_THROW(holdElement(browser, page, {held.elementId, ""}, cdp::after(10)), ToolError);
 }
 
 } // namespace

@@ -25,7 +25,12 @@ JSON call(Store& store, std::string_view tool, const JSON& arguments = JSON::obj
     const StoreTool* row = findStoreTool(tool);
     if (!row)
         throw std::logic_error("no store tool " + std::string(tool));
-    return row->run(store, arguments);
+    // As the agent is answered.
+    try {
+        return row->run(store, arguments);
+    } catch (const ToolError& failure) {
+        return {{"error", failure.what()}};
+    }
 }
 
 StoreTime at(const std::string& text)
@@ -422,9 +427,12 @@ TEST(StoreHistory, RangeDeletionKeepsBothBoundsInclusive)
              {{{"start", "2026-12-01T10:00:01Z"}, {"end", "2026-12-01T11:00:00+01:00"}}, "is after end"},
              {{{"start", "2026-12-06"}}, "start \"2026-12-06\" is after end, which is now (2026-12-05T00:00:00.000Z) when end is not given"},
          }) {
-        JSON answer = deleteHistoryRange(store, row.arguments, now);
-        ASSERT_TRUE(answer.contains("error")) << row.arguments << " answered " << answer;
-        EXPECT_NE(answer.at("error").get<std::string>().find(row.error), std::string::npos) << answer;
+        try {
+            JSON answer = deleteHistoryRange(store, row.arguments, now);
+            ADD_FAILURE() << row.arguments << " answered " << answer;
+        } catch (const ToolError& failure) {
+            EXPECT_NE(std::string(failure.what()).find(row.error), std::string::npos) << failure.what();
+        }
     }
     EXPECT_EQ(call(store, "get_recent_history").at("entries").size(), 2u);
 }

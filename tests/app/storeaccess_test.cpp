@@ -18,7 +18,11 @@ namespace {
 
 JSON getBookmarksFrom(StoreAccess& access)
 {
-    return access.call([](Store& store) { return getBookmarks(store, JSON::object()); });
+    try {
+        return access.call([](Store& store) { return getBookmarks(store, JSON::object()); });
+    } catch (const ToolError& failure) {
+        return {{"error", failure.what()}};
+    }
 }
 
 std::string errorOf(const JSON& answer)
