@@ -9,10 +9,9 @@
 // waits (an element that never becomes actionable, a click that starts no
 // download) pass beside the other part's calls.
 // Usage: node app_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY input|others
-import { connect, stopApp } from "./harness.mjs";
+import { connect, startWebServer, stopApp } from "./harness.mjs";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { inflateSync } from "node:zlib";
@@ -25,30 +24,6 @@ const downloads = {
   "/download/report.txt": { suggested: "report.txt", type: "text/plain", body: "quarterly figures\n" },
   "/download/hostile": { suggested: "../../x.sh", type: "application/x-sh", body: "#!/bin/sh\necho hi\n" },
 };
-
-// Serves the fixture folder on 127.0.0.1 and the downloads above; "/no-such-page" answers 404.
-async function startWebServer() {
-  const server = http.createServer((request, response) => {
-    const pathname = new URL(request.url, "http://localhost").pathname;
-    const download = downloads[pathname];
-    if (download) {
-      response.writeHead(200, { "Content-Type": download.type, "Content-Disposition": `attachment; filename="${download.suggested}"` });
-      response.end(download.body);
-      return;
-    }
-    const name = path.basename(pathname);
-    try {
-      const body = readFileSync(path.join(fixtures, name));
-      response.writeHead(200, { "Content-Type": name.endsWith(".html") ? "text/html; charset=utf-8" : "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404, { "Content-Type": "text/plain" });
-      response.end("not found");
-    }
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { server, address: (name) => `http://127.0.0.1:${server.address().port}/${name}` };
-}
 
 // Whether the value has everything the expected one has: objects may have
 // more members, arrays must be as long, a RegExp matches a string, and a
@@ -470,7 +445,7 @@ process.env.XDG_CONFIG_HOME = path.join(home, ".config");
 mkdirSync(process.env.XDG_CONFIG_HOME);
 writeFileSync(path.join(process.env.XDG_CONFIG_HOME, "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Incoming"\n');
 writeFileSync(path.join(home, "receipt.txt"), "paid\n");
-const web = await startWebServer();
+const web = await startWebServer(fixtures, downloads);
 const client = await connect(tool, home, home);
 let failures = 0;
 try {
