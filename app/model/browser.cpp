@@ -1,6 +1,7 @@
 #include "app/model/browser.h"
 
 #include "app/cdp/browserwindow.h"
+#include "app/cdp/page.h"
 #include "app/cdp/target.h"
 
 #include <filesystem>
@@ -122,6 +123,11 @@ std::string sessionOf(Browser& browser, const std::string& pageId)
     if (!attached || session.empty())
         throw ToolError(browser.model.page(pageId) ? "the browser did not let the app into page " + pageId : "page " + pageId + " has closed");
     return session;
+}
+
+std::vector<std::string> frameIdsOf(Browser& browser, const std::string& pageId)
+{
+    return cdp::frameIds(transportOf(browser), sessionOf(browser, pageId));
 }
 
 Page pageObject(Browser& browser, const std::string& pageId)

@@ -77,6 +77,9 @@ std::string windowOrFocused(Browser& browser, const std::optional<std::string>& 
 // appeared; throws ToolError when it does not come or the page closes.
 std::string sessionOf(Browser& browser, const std::string& pageId);
 
+// The IDs of the page's frames, its main frame's (the target ID) first.
+std::vector<std::string> frameIdsOf(Browser& browser, const std::string& pageId);
+
 // The page as agents see it; throws ToolError when it has closed.
 Page pageObject(Browser& browser, const std::string& pageId);
 // Every page, window by window in tab order, hidden ones included.

@@ -123,6 +123,31 @@ void activatePage(Browser& browser, const std::string& pageId, bool bringForward
         cdp::bringToFront(transport, sessionOf(browser, pageId));
 }
 
+std::optional<ScreenBounds> screenBoundsOf(Browser& browser, const PageRecord& page)
+{
+    try {
+        if (std::optional<cdp::WindowBounds> bounds = cdp::windowBoundsOf(transportOf(browser), page.targetId))
+            return ScreenBounds {bounds->x, bounds->y, bounds->width, bounds->height};
+    } catch (const cdp::Error&) {
+        // The browser does not say where it is.
+    }
+    return std::nullopt;
+}
+
+void restoreBrowserWindowOf(Browser& browser, const PageRecord& page)
+{
+    try {
+        cdp::restoreWindowOf(transportOf(browser), page.targetId);
+    } catch (const cdp::Error& error) {
+        logMessage("could not restore the window of " + page.pageId + ": " + error.what());
+    }
+}
+
+void askToClose(Browser& browser, const PageRecord& page)
+{
+    cdp::closeTarget(transportOf(browser), page.targetId);
+}
+
 size_t movePage(Browser& browser, const std::string& pageId, size_t index)
 {
     pageById(browser, pageId);

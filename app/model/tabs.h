@@ -46,6 +46,20 @@ ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageId
 // window; with bringForward also raises the window and the page on screen.
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward);
 
+// Where the browser's window that shows the page is on screen, when it says.
+struct ScreenBounds {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+std::optional<ScreenBounds> screenBoundsOf(Browser& browser, const PageRecord& page);
+// Brings the page's browser window out of its minimised state.
+void restoreBrowserWindowOf(Browser& browser, const PageRecord& page);
+// Asks the browser to close the page; it goes when the browser says so (or
+// its beforeunload dialog holds it).
+void askToClose(Browser& browser, const PageRecord& page);
+
 // Moves the page within its window; its new index.
 size_t movePage(Browser& browser, const std::string& pageId, size_t index);
 

@@ -37,18 +37,7 @@ JSON actionAnswer(Browser& browser, const JSON& summary, const Consequences& con
     return answer;
 }
 
-std::string focusedSessionOf(Browser& browser, const PageRecord& page)
-{
-    std::string session = sessionOf(browser, page.pageId);
-    if (noteFocusEmulated(browser, page.pageId, session))
-        cdp::emulateFocus(transportOf(browser), session);
-    return session;
-}
-
 Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element, cdp::Deadline loadDeadline)
 {
-    cdp::Transport& transport = transportOf(app.browser);
-    std::string session = focusedSessionOf(app.browser, page);
-    cdp::Point centre = centreOf(element);
-    return carryOut(app.browser, page, [&] { cdp::clickAt(transport, session, centre.x, centre.y); }, loadDeadline);
+    return carryOut(app.browser, page, [&] { clickAt(app.browser, page, centreOf(element)); }, loadDeadline);
 }

@@ -7,6 +7,7 @@
 
 #include "app/model/actionability.h"
 #include "app/model/actions.h"
+#include "app/model/input.h"
 #include "app/tools/context.h"
 
 // elementId and selector (or the two names given) of the arguments.
@@ -22,10 +23,6 @@ platform::JSON runStep(Browser& browser, const PageRecord& page, const PageScrip
 platform::JSON actionAnswer(Browser& browser, const ElementState& element, const Consequences& consequences);
 platform::JSON actionAnswer(Browser& browser, const platform::JSON& elementSummary, const Consequences& consequences);
 
-// The page's session, with the page behaving as focused from now on (so that
-// key and focus events reach a page in the background as they would a
-// person's): told to the browser once per session.
-std::string focusedSessionOf(Browser& browser, const PageRecord& page);
 
 // Clicks the centre of the element as a person does, in a page that behaves
 // as focused; what the click set off, a load followed until the deadline.

@@ -1,6 +1,6 @@
 #include "app/tools/dialogs.h"
 
-#include "app/cdp/page.h"
+#include "app/model/input.h"
 #include "app/tools/answers.h"
 
 using platform::JSON;
@@ -13,19 +13,6 @@ JSON answerHandleDialog(AppContext& app, const JSON& arguments)
     if (!dialog)
         throw ToolError("page " + page.pageId + " has no dialog open");
     bool accept = booleanArgument(arguments, "accept").value_or(true);
-    std::string session = sessionOf(browser, page.pageId);
-    try {
-        cdp::handleJavaScriptDialog(transportOf(browser), session, accept, stringArgument(arguments, "promptText"));
-    } catch (const cdp::Error& error) {
-        // The browser has no such dialog (it went away meanwhile): the page
-        // must not go on answering a dialog that is not there.
-        if (error.failure != cdp::Failure::refused)
-            throw;
-        browser.model.dialogClosed(page.pageId);
-        transportOf(browser).dialogClosed(session);
-        throw ToolError("the dialog of page " + page.pageId + " had already closed: " + error.what());
-    }
-    browser.model.dialogClosed(page.pageId);
-    transportOf(browser).dialogClosed(session);
+    settleDialog(browser, page.pageId, accept, stringArgument(arguments, "promptText"));
     return {{"ok", true}, {"dialog", dialogJSON(*dialog)}, {"accepted", accept}};
 }

@@ -1,8 +1,6 @@
 #include "app/tools/files.h"
 
 #include "app/applog.h"
-#include "app/cdp/dom.h"
-#include "app/cdp/page.h"
 #include "app/tools/acting.h"
 #include "app/tools/answers.h"
 
@@ -71,7 +69,7 @@ std::set<std::string> framesOf(Browser& browser, const PageRecord& page)
 {
     std::set<std::string> frames {page.targetId};
     try {
-        for (std::string& frameId : cdp::frameIds(transportOf(browser), sessionOf(browser, page.pageId)))
+        for (std::string& frameId : frameIdsOf(browser, page.pageId))
             frames.insert(std::move(frameId));
     } catch (const cdp::Error& error) {
         logMessage(std::string("the frames of the page are not known: ") + error.what());
@@ -116,7 +114,7 @@ JSON answerUploadFile(AppContext& app, const JSON& arguments)
     }, readyBy);
     HeldElement input = holdElement(browser, page, byId(element), cdp::after(actionabilitySeconds));
     Consequences consequences = carryOut(browser, page, [&] {
-        cdp::setFileInputFiles(transportOf(browser), input.sessionId, input.objectId, paths);
+        chooseFiles(browser, input.sessionId, input.objectId, paths);
     }, loadBy, quietReactionSeconds);
     JSON answer = actionAnswer(browser, element, consequences);
     JSON names = JSON::array();

@@ -1,6 +1,5 @@
 #include "app/tools/forms.h"
 
-#include "app/cdp/input.h"
 #include "app/tools/acting.h"
 #include "app/tools/answers.h"
 
@@ -18,8 +17,7 @@ JSON fillField(AppContext& app, const JSON& arguments, const std::string& value,
     cdp::Deadline loadBy = cdp::after(app.budgets.load);
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
-    cdp::Transport& transport = transportOf(browser);
-    std::string session = focusedSessionOf(browser, page);
+    focusedSessionOf(browser, page);
     // One page script finds the field, waits for it to be drawn, brings it
     // into view, and puts the focus and the selection where the typing goes.
     JSON prepared = runWhenReady(browser, page, elementTarget(arguments), [&](const ElementTarget& target, int64_t first) {
@@ -33,9 +31,9 @@ JSON fillField(AppContext& app, const JSON& arguments, const std::string& value,
     }
     Consequences consequences = carryOut(browser, page, [&] {
         if (!value.empty())
-            cdp::insertText(transport, session, value);
+            insertText(browser, page, value);
         else if (prepared.value("hasContent", false))
-            cdp::pressKey(transport, session, cdp::keyPressFor("Backspace"));
+            pressKey(browser, page, keyNamed("Backspace"));
     }, loadBy, quietReactionSeconds);
     return actionAnswer(browser, element, consequences);
 }

@@ -13,9 +13,10 @@
 //         platform::JSON answerTool(AppContext& app, const platform::JSON& arguments);
 //     It returns the answer, {"ok":true, …}; throwing ToolError(text) answers
 //     {"error": text}, so say what went wrong and what to do next. Work through
-//     the model (app/model/: pages, windows, dialogs, navigation, evaluation)
-//     and the typed calls of app/cdp/; budgets come from app.budgets, and
-//     every answer must be back well inside corvctl's 30 seconds.
+//     the model (app/model/: pages, windows, dialogs, navigation, evaluation,
+//     input); the tools never call the browser themselves. Budgets come from
+//     app.budgets, and every answer must be back well inside corvctl's 30
+//     seconds.
 //  3. Declare it in the area's header and add its row below, in catalog
 //     order: the name, the handler, and whether it acts in a page (inPage).
 //     While the page that a call names (pageId, else the focused page) has a

@@ -3,7 +3,7 @@
 // tab", and the tabs are the shown pages of the focused window.
 #include "app/tools/verbs.h"
 
-#include "app/cdp/page.h"
+#include "app/model/input.h"
 #include "app/model/screenshots.h"
 #include "app/tools/agent.h"
 #include "app/tools/answers.h"
@@ -52,11 +52,11 @@ std::string answerWithoutDialogs(AppContext& app, const Verb& verb, const std::s
     Model::AutoAccept accepting = browser.model.autoAcceptingDialogs(*pageId);
     if (browser.model.dialogIn(*pageId)) {
         try {
-            cdp::handleJavaScriptDialog(transportOf(browser), sessionOf(browser, *pageId), true, std::nullopt);
-        } catch (const cdp::Error&) {
+            settleDialog(browser, *pageId, true, std::nullopt);
+        } catch (const std::exception&) {
             // It may have closed just now.
+            browser.model.dialogClosed(*pageId);
         }
-        browser.model.dialogClosed(*pageId);
     }
     return verb.answer(app, argument);
 }

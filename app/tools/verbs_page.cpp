@@ -1,7 +1,6 @@
 // The verbs that read or act on the page: get, js, realclick and notify.
 #include "app/applog.h"
-#include "app/cdp/browserwindow.h"
-#include "app/cdp/input.h"
+#include "app/model/input.h"
 #include "app/model/evaluation.h"
 #include "app/model/navigation.h"
 #include "app/model/pagescripts.h"
@@ -82,7 +81,7 @@ std::string answerRealClick(AppContext& app, const std::string& argument)
         return errorAnswer("no element matches selector: " + selector);
     if (box.value("width", 0.0) <= 0 || box.value("height", 0.0) <= 0)
         return errorAnswer("the element has no size on screen: " + selector);
-    cdp::clickAt(transportOf(browser), session, box.value("x", 0.0), box.value("y", 0.0));
+    clickAt(browser, page, {box.value("x", 0.0), box.value("y", 0.0)});
     return okAnswer();
 }
 

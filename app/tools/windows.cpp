@@ -7,7 +7,6 @@
 #include "app/tools/windows.h"
 
 #include "app/applog.h"
-#include "app/cdp/browserwindow.h"
 #include "app/model/navigation.h"
 #include "app/model/tabs.h"
 #include "app/tools/answers.h"
@@ -32,14 +31,9 @@ JSON windowJSON(Browser& browser, const WindowRecord& window)
     };
     std::string shownPageId = !window.activePageId.empty() ? window.activePageId : window.pageIds.empty() ? "" : window.pageIds.front();
     std::optional<PageRecord> shown = shownPageId.empty() ? std::nullopt : browser.model.page(shownPageId);
-    if (shown) {
-        try {
-            if (std::optional<cdp::WindowBounds> bounds = cdp::windowBoundsOf(transportOf(browser), shown->targetId))
-                object["bounds"] = {{"x", bounds->x}, {"y", bounds->y}, {"width", bounds->width}, {"height", bounds->height}};
-        } catch (const cdp::Error&) {
-            // The browser does not say where it is: the window goes without bounds.
-        }
-    }
+    // When the browser does not say where it is, the window goes without bounds.
+    if (std::optional<ScreenBounds> bounds = shown ? screenBoundsOf(browser, *shown) : std::nullopt)
+        object["bounds"] = {{"x", bounds->x}, {"y", bounds->y}, {"width", bounds->width}, {"height", bounds->height}};
     return object;
 }
 
@@ -128,11 +122,7 @@ JSON answerActivateWindow(AppContext& app, const JSON& arguments)
             if (!page)
                 continue;
             browser.model.unhidePage(pageId);
-            try {
-                cdp::restoreWindowOf(transportOf(browser), page->targetId);
-            } catch (const cdp::Error& error) {
-                logMessage(std::string("could not restore the window of ") + pageId + ": " + error.what());
-            }
+            restoreBrowserWindowOf(browser, *page);
         }
     }
     std::string pageId = window.activePageId.empty() ? window.pageIds.front() : window.activePageId;
@@ -162,12 +152,11 @@ JSON answerCloseWindow(AppContext& app, const JSON& arguments)
         }
     }
     std::vector<std::string> closing;
-    cdp::Transport& transport = transportOf(browser);
     for (const std::string& pageId : window.pageIds) {
         std::optional<PageRecord> page = browser.model.page(pageId);
         if (!page)
             continue;
-        cdp::closeTarget(transport, page->targetId);
+        askToClose(browser, *page);
         closing.push_back(pageId);
     }
     // Each page goes, or asks whether to leave (beforeunload) and stays until that is settled.

@@ -1,0 +1,51 @@
+// A person's hands in a page: the pointer, the wheel, the keyboard, the text
+// that typing inserts, the files a file chooser takes, and the buttons of a
+// page's dialog. Each goes through the page's own session, with the page
+// behaving as focused (so that a page in the background gets key and focus
+// events as a shown one does); a drag moves in steps as a hand does, and a
+// scroll waits for the wheel's glide to come to rest.
+#pragma once
+
+#include "app/model/browser.h"
+#include "app/cdp/input.h"
+#include "app/cdp/keys.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using Point = cdp::Point;
+using KeyPress = cdp::KeyPress;
+
+// The page's session, with the page behaving as focused from now on: told to
+// the browser once per session.
+std::string focusedSessionOf(Browser& browser, const PageRecord& page);
+
+// The key a name such as "Enter", "a" or "Control+Shift+K" stands for;
+// throws ToolError naming the part it does not know.
+KeyPress keyNamed(const std::string& name);
+
+void clickAt(Browser& browser, const PageRecord& page, Point point);
+void movePointerTo(Browser& browser, const PageRecord& page, Point point);
+void pressKey(Browser& browser, const PageRecord& page, const KeyPress& press);
+// Text as typing inserts it where the page's focus is.
+void insertText(Browser& browser, const PageRecord& page, const std::string& text);
+
+// Press, move in steps, release. When the page begins an HTML drag (the
+// browser holds it for the app), it is carried to the point and dropped
+// there with the data the page gave it; whether it was.
+bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool htmlDrag);
+
+// Turns the wheel at the point.
+void turnWheel(Browser& browser, const PageRecord& page, Point at, double deltaX, double deltaY);
+// The page's scroll position once the wheel's glide has come to rest (or
+// right away when withRoom is false: nothing could move), as the page's
+// position script tells it: {"scrollX","scrollY","moved"}.
+platform::JSON scrollAtRest(Browser& browser, const PageRecord& page, bool withRoom);
+
+// The file input (held by the session's object) takes the files.
+void chooseFiles(Browser& browser, const std::string& sessionId, const std::string& objectId, const std::vector<std::string>& paths);
+
+// Accepts or dismisses the page's open dialog (a prompt's text with it).
+// Throws ToolError when the browser has no such dialog any more.
+void settleDialog(Browser& browser, const std::string& pageId, bool accept, const std::optional<std::string>& promptText);
