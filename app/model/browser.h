@@ -13,7 +13,6 @@
 #include "app/model/changes.h"
 #include "app/model/dialogs.h"
 #include "app/model/downloads.h"
-#include "app/model/frames.h"
 #include "app/model/groups.h"
 #include "app/model/page.h"
 #include "app/model/pages.h"
@@ -45,7 +44,6 @@ struct Browser {
     Dialogs dialogs {changes};
     Downloads downloads {changes};
     Groups groups {changes};
-    Frames frames; // the last frame of each page whose screenshots are taken
     StoreAccess store; // bookmarks and history, opened by the app when it starts
     Visits visits {store, transport};
 
