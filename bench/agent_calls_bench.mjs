@@ -3,37 +3,55 @@
 // Chromium, side by side in one run: a snapshot (take_snapshot against
 // browser_snapshot), a script (evaluate_script against browser_evaluate) and
 // a screenshot (take_screenshot against browser_take_screenshot), on the same
-// fixture form. Each server first loads the page and answers every call a
-// few times; then the rounds alternate between the two, and the medians and
-// their ratio are printed. Goal: corvctl at least 2x faster on each. A last
-// row, beside the goal, times a screenshot just after a script changed the page.
+// fixture form, the screenshot also just after a script changed the page.
+// Each screenshot is also timed as the floor any client pays: a raw
+// Page.captureScreenshot with the app's options (a PNG encoded for speed),
+// sent through a DevTools session of Playwright to a page of the same
+// Chromium build, the same fixture in a window of the same size, with no
+// server between (the change before it made by Runtime.evaluate, untimed).
+// Each side first loads the page and answers every call a few times; then
+// the rounds alternate between them, and the medians and their ratios are
+// printed. Goals: corvctl at least 2x faster than the peer on the snapshot
+// and the script; on both screenshots at least 1.2x faster than the peer and
+// within 1.1x of the raw capture.
 //
 // Usage: node bench/agent_calls_bench.mjs CORVCTL [ROUNDS [BUNDLE_IDENTIFIER]]
 // Needs the peers installed: npm ci --prefix bench/peers
 import { startCorvctl, startPeer } from "./mcpservers.mjs";
+import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 const [tool, roundsText, bundleIdentifier] = process.argv.slice(2);
 const rounds = Number.parseInt(roundsText ?? "40", 10);
-const page = pathToFileURL(path.join(path.dirname(fileURLToPath(import.meta.url)), "pages", "form.html")).href;
+const here = path.dirname(fileURLToPath(import.meta.url));
+const page = pathToFileURL(path.join(here, "pages", "form.html")).href;
+const { chromium } = createRequire(path.join(here, "peers", "package.json"))("playwright-core");
 
+const screenshot = { format: "png", optimizeForSpeed: true }; // as the app asks for a PNG
+const outline = (round) => `document.body.style.outline = "${1 + (round % 2)}px solid red"`;
 const calls = [
   { what: "snapshot", ours: ["take_snapshot", {}], peers: ["browser_snapshot", {}] },
   { what: "evaluate", ours: ["evaluate_script", { script: "document.title" }], peers: ["browser_evaluate", { function: "() => document.title" }] },
-  { what: "screenshot", ours: ["take_screenshot", {}], peers: ["browser_take_screenshot", { type: "png" }] },
-  // The same after a script has changed the page, so that the app cannot
-  // answer with the frame it last drew but captures the page anew. Shown
-  // beside the goal, not counted in it: the script's own call is not timed.
+  {
+    what: "screenshot",
+    ours: ["take_screenshot", {}],
+    peers: ["browser_take_screenshot", { type: "png" }],
+    raw: ["Page.captureScreenshot", screenshot],
+  },
+  // The same after a script has changed the page, as an agent screenshots
+  // after it acted: the browser draws the page anew. The script's own call
+  // is not timed.
   {
     what: "screenshot after a change",
     ours: ["take_screenshot", {}],
     peers: ["browser_take_screenshot", { type: "png" }],
-    before: (round) => [
-      ["evaluate_script", { script: `document.body.style.outline = "${1 + (round % 2)}px solid red"` }],
-      ["browser_evaluate", { function: `() => { document.body.style.outline = "${1 + (round % 2)}px solid red"; }` }],
-    ],
-    beside: true,
+    raw: ["Page.captureScreenshot", screenshot],
+    before: (round) => ({
+      ours: ["evaluate_script", { script: outline(round) }],
+      peers: ["browser_evaluate", { function: `() => { ${outline(round)}; }` }],
+      raw: ["Runtime.evaluate", { expression: outline(round) }],
+    }),
   },
 ];
 
@@ -42,43 +60,81 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-async function timed(server, [name, args]) {
+async function timed(side, [name, args]) {
   const start = performance.now();
-  await server.callTool(name, args);
+  await side.callTool(name, args);
   return performance.now() - start;
 }
 
+// The raw side: the fixture in a window whose view has the given size, and a
+// DevTools session to it whose commands stand where the servers' tools do.
+async function startRaw(viewSize) {
+  const browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  const context = await browser.newContext({ viewport: null }); // the window's own view, as the app's page has
+  const tab = await context.newPage();
+  await tab.goto(page);
+  const session = await context.newCDPSession(tab);
+  // The window grows or shrinks by what its view lacks or has over the app's.
+  const [width, height, outerWidth, outerHeight] = await tab.evaluate(() => [innerWidth, innerHeight, outerWidth, outerHeight]);
+  const { windowId } = await session.send("Browser.getWindowForTarget");
+  await session.send("Browser.setWindowBounds", { windowId, bounds: { width: outerWidth + viewSize[0] - width, height: outerHeight + viewSize[1] - height } });
+  return {
+    callTool: (method, params) => session.send(method, params),
+    close: () => browser.close(),
+  };
+}
+
+const view = "[innerWidth, innerHeight, devicePixelRatio]";
 const [ours, peer] = await Promise.all([startCorvctl(tool, bundleIdentifier), startPeer()]);
-let goalMet = true;
+let raw;
 try {
   await ours.callTool("navigate_page", { url: page });
   await peer.callTool("browser_navigate", { url: page });
-  console.log(`warm calls on ${path.basename(page)}, median of ${rounds} rounds each`);
-  console.log(`${"call".padEnd(12)} ${"corvctl ms".padStart(11)} ${"peer ms".padStart(9)} ${"peer / corvctl".padStart(15)}`);
+  const ourView = (await ours.callTool("evaluate_script", { script: view })).structuredContent.result;
+  raw = await startRaw(ourView);
+  const rawView = (await raw.callTool("Runtime.evaluate", { expression: view, returnByValue: true })).result.value;
+  if (JSON.stringify(rawView) !== JSON.stringify(ourView))
+    throw new Error(`the raw page's view ${rawView} is not the app's ${ourView}`);
+
+  console.log(`warm calls on ${path.basename(page)} in a ${ourView[0]}x${ourView[1]} view, median of ${rounds} rounds each`);
+  console.log(`${"call".padEnd(26)} ${"corvctl ms".padStart(11)} ${"peer ms".padStart(9)} ${"peer / corvctl".padStart(15)} ${"raw ms".padStart(8)} ${"corvctl / raw".padStart(14)}`);
+  let callsGoal = true;
+  let screenshotGoal = true;
   for (const call of calls) {
-    const ourTimes = [];
-    const peerTimes = [];
+    const times = { ours: [], peers: [], raw: [] };
     for (let round = -3; round < rounds; round++) { // three rounds to warm up
-      const [ourChange, peerChange] = call.before?.(round) ?? [];
-      if (ourChange)
-        await ours.callTool(...ourChange);
-      const ourTime = await timed(ours, call.ours);
-      if (peerChange)
-        await peer.callTool(...peerChange);
-      const peerTime = await timed(peer, call.peers);
-      if (round >= 0) {
-        ourTimes.push(ourTime);
-        peerTimes.push(peerTime);
+      for (const [key, side] of Object.entries({ ours, peers: peer, raw })) {
+        if (!call[key])
+          continue;
+        const change = call.before?.(round)[key];
+        if (change)
+          await side.callTool(...change);
+        const time = await timed(side, call[key]);
+        if (round >= 0)
+          times[key].push(time);
       }
     }
-    const ratio = median(peerTimes) / median(ourTimes);
-    if (!call.beside)
-      goalMet = goalMet && ratio >= 2;
-    const label = call.beside ? `${call.what} (beside the goal)` : call.what;
-    console.log(`${label.padEnd(12)} ${median(ourTimes).toFixed(2).padStart(11)} ${median(peerTimes).toFixed(2).padStart(9)} ${(ratio.toFixed(2) + "x").padStart(15)}`);
+    const [ourMedian, peerMedian] = [median(times.ours), median(times.peers)];
+    const overPeer = peerMedian / ourMedian;
+    let rawColumns = "";
+    if (call.raw) {
+      const rawMedian = median(times.raw);
+      const overRaw = ourMedian / rawMedian;
+      screenshotGoal = screenshotGoal && overPeer >= 1.2 && overRaw <= 1.1;
+      rawColumns = ` ${rawMedian.toFixed(2).padStart(8)} ${(overRaw.toFixed(2) + "x").padStart(14)}`;
+    } else {
+      callsGoal = callsGoal && overPeer >= 2;
+    }
+    console.log(`${call.what.padEnd(26)} ${ourMedian.toFixed(2).padStart(11)} ${peerMedian.toFixed(2).padStart(9)} ${(overPeer.toFixed(2) + "x").padStart(15)}${rawColumns}`);
   }
-  console.log(`goal (corvctl at least 2x faster on each): ${goalMet ? "met" : "missed"}`);
+  console.log(`goal (snapshot, evaluate: corvctl at least 2x faster than the peer): ${callsGoal ? "met" : "missed"}`);
+  console.log(`goal (screenshots: corvctl at least 1.2x faster than the peer, within 1.1x of raw): ${screenshotGoal ? "met" : "missed"}`);
 } finally {
   await ours.close();
   peer.close();
+  await raw?.close();
 }

@@ -83,13 +83,6 @@ int createIsolatedWorld(Transport& transport, const std::string& sessionId, cons
     return world.value("executionContextId", 0);
 }
 
-ContentSize contentSize(Transport& transport, const std::string& sessionId)
-{
-    JSON metrics = transport.call({"Page.getLayoutMetrics", JSON::object(), sessionId}, after(commandSeconds));
-    JSON size = metrics.value("cssContentSize", metrics.value("contentSize", JSON::object()));
-    return {size.value("width", 0.0), size.value("height", 0.0)};
-}
-
 LayoutMetrics layoutMetrics(Transport& transport, const std::string& sessionId)
 {
     JSON metrics = transport.call({"Page.getLayoutMetrics", JSON::object(), sessionId}, after(commandSeconds));
@@ -120,30 +113,6 @@ std::string captureScreenshot(Transport& transport, const std::string& sessionId
         params["optimizeForSpeed"] = true;
     JSON image = transport.call({"Page.captureScreenshot", params, sessionId}, deadline);
     return image.value("data", "");
-}
-
-void postStartScreencast(Transport& transport, const std::string& sessionId, int maxSide)
-{
-    transport.post({"Page.startScreencast", {{"format", "png"}, {"maxWidth", maxSide}, {"maxHeight", maxSide}, {"sendLastFrame", true}}, sessionId});
-}
-
-void postStopScreencast(Transport& transport, const std::string& sessionId)
-{
-    transport.post({"Page.stopScreencast", JSON::object(), sessionId});
-}
-
-void postScreencastFrameAck(Transport& transport, const std::string& sessionId, int frameNumber)
-{
-    transport.post({"Page.screencastFrameAck", {{"sessionId", frameNumber}}, sessionId});
-}
-
-ScreencastFrame screencastFrameFrom(const JSON& params)
-{
-    ScreencastFrame frame;
-    frame.data = params.value("data", "");
-    frame.number = params.value("sessionId", 0);
-    frame.monotonicSeconds = params.value("metadata", JSON::object()).value("monotonicTimestamp", 0.0);
-    return frame;
 }
 
 std::string printToPDF(Transport& transport, const std::string& sessionId, Deadline deadline)

@@ -56,9 +56,6 @@ struct ContentSize {
     double height = 0;
 };
 
-// The size of the whole document in CSS pixels.
-ContentSize contentSize(Transport& transport, const std::string& sessionId);
-
 struct LayoutMetrics {
     ContentSize content;  // the whole document, in CSS pixels
     ContentSize viewport; // the part in view, in CSS pixels
@@ -82,23 +79,6 @@ struct Capture {
 
 // Base64 of the image.
 std::string captureScreenshot(Transport& transport, const std::string& sessionId, const Capture& capture, Deadline deadline);
-
-// Streams the page's frames as PNG, each at most maxSide pixels on a side, as
-// Page.screencastFrame events, the last of a burst always among them (the
-// browser skips frames while earlier ones await their acknowledgement);
-// without waiting, for the event handler too.
-void postStartScreencast(Transport& transport, const std::string& sessionId, int maxSide);
-void postStopScreencast(Transport& transport, const std::string& sessionId);
-// Each frame must be acknowledged before the browser sends the next.
-void postScreencastFrameAck(Transport& transport, const std::string& sessionId, int frameNumber);
-
-struct ScreencastFrame {
-    std::string data; // Base64 PNG
-    int number = 0;   // what the acknowledgement names
-    double monotonicSeconds = 0; // when its drawing began
-};
-
-ScreencastFrame screencastFrameFrom(const platform::JSON& params);
 
 // Base64 of the page printed to PDF, backgrounds included.
 std::string printToPDF(Transport& transport, const std::string& sessionId, Deadline deadline);

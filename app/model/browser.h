@@ -14,7 +14,6 @@
 #include "app/toolerror.h"
 #include "app/model/changes.h"
 #include "app/model/downloads.h"
-#include "app/model/frames.h"
 #include "app/model/model.h"
 #include "app/model/storeaccess.h"
 #include "app/model/visits.h"
@@ -35,7 +34,6 @@ struct Browser {
     Changes changes;
     Model model {changes}; // pages, windows, groups and dialogs
     Downloads downloads {changes};
-    Frames frames; // the last frame of each page whose screenshots are taken
     StoreAccess store; // bookmarks and history, opened by the app when it starts
     Visits visits {store, transport};
 

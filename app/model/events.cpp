@@ -32,7 +32,6 @@ void pageClosed(Browser& browser, const std::string& targetId)
     std::optional<ClosedPage> closed = browser.model.pageClosed(targetId);
     if (!closed)
         return;
-    browser.frames.forget(closed->pageId);
     browser.visits.closed(closed->pageId);
     if (closed->lastOfIncognitoContext)
         cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
@@ -87,14 +86,6 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         }
         browser.model.dialogOpened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
         transport.releaseCallsHeldByDialog(sessionId);
-    } else if (method == "Page.screencastFrame") {
-        cdp::Transport& transport = *browser.transport.load();
-        cdp::ScreencastFrame frame = cdp::screencastFrameFrom(params);
-        cdp::postScreencastFrameAck(transport, sessionId, frame.number);
-        if (!browser.frames.arrived(page->pageId, std::move(frame.data), frameTime(frame.monotonicSeconds)))
-            cdp::postStopScreencast(transport, sessionId);
-    } else if (method == "Page.screencastVisibilityChanged") {
-        browser.frames.visibilityChanged(page->pageId, params.value("visible", false));
     } else if (method == "Page.javascriptDialogClosed") {
         browser.model.dialogClosed(page->pageId);
         browser.transport.load()->dialogClosed(sessionId);
@@ -121,9 +112,6 @@ void handleEvent(Browser& browser, const JSON& event)
             std::string session = text(params, "sessionId");
             if (isTab(target)) {
                 browser.model.pageAppeared(target);
-                // A stream of frames belongs to the session it was asked in.
-                if (std::optional<PageRecord> page = browser.model.pageByTarget(target.targetId))
-                    browser.frames.forget(page->pageId);
                 browser.model.pageAttached(target.targetId, session);
                 cdp::enablePageEvents(transport, session);
                 cdp::runIfWaitingForDebugger(transport, session);
@@ -142,9 +130,6 @@ void handleEvent(Browser& browser, const JSON& event)
                 browser.visits.addressShown(page->pageId, target.url);
         } else if (method == "Target.targetDestroyed") {
             pageClosed(browser, text(params, "targetId"));
-        } else if (method == "Target.targetCrashed") {
-            if (std::optional<PageRecord> page = browser.model.pageByTarget(text(params, "targetId")))
-                browser.frames.forget(page->pageId);
         } else if (method.starts_with("Page.")) {
             handlePageEvent(browser, method, params, text(event, "sessionId"));
         } else if (method == "Input.dragIntercepted") {

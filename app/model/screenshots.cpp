@@ -14,11 +14,14 @@ constexpr int jpegQuality = 80;
 constexpr double sizeMargin = 0.85;
 constexpr int largestTries = 4;
 constexpr double firstCaptureSeconds = 1.5;
-// An image of up to this many pixels is under the Base64 limit even when no
-// pixel compresses (3 bytes each, 4 in Base64); a larger one is measured by
-// a probe of this many pixels first.
+// A whole page of up to this many pixels is under the Base64 limit even when
+// no pixel compresses (3 bytes each, 4 in Base64); a larger one is measured
+// by a probe of this many pixels first.
 constexpr double pixelsThatAlwaysFit = 1'200'000;
 constexpr double probePixels = 500'000;
+// As much Base64 as holds an image's size: a PNG gives it in its first 24
+// bytes, a JPEG in the frame header after its tables, a few kilobytes in.
+constexpr size_t headerBase64 = 64 * 1024;
 
 unsigned byteAt(const std::string& bytes, size_t offset)
 {
@@ -45,6 +48,22 @@ std::string capturedImage(cdp::Transport& transport, const std::string& session,
                 throw;
         }
     }
+}
+
+// The size of a Base64 image, decoding no more of it than holds the size.
+ImageSize sizeOfImage(const std::string& data, const PageRecord& page, const std::string& format)
+{
+    if (data.empty())
+        throw ToolError("the browser gave no image of page " + page.pageId);
+    std::optional<std::string> header = platform::base64Decode(std::string_view(data).substr(0, headerBase64));
+    std::optional<ImageSize> size = header ? imageSize(*header) : std::nullopt;
+    if (!size && data.size() > headerBase64) {
+        std::optional<std::string> bytes = platform::base64Decode(data);
+        size = bytes ? imageSize(*bytes) : std::nullopt;
+    }
+    if (!size)
+        throw ToolError("the browser gave an image of page " + page.pageId + " that is not a " + format);
+    return *size;
 }
 
 } // namespace
@@ -76,114 +95,82 @@ std::optional<ImageSize> imageSize(const std::string& bytes)
 
 Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const ScreenshotRequest& request, cdp::Deadline deadline)
 {
-    // The part in view as a PNG for an agent: the page's last frame serves
-    // when nothing may have changed the page since it was drawn.
-    bool inView = request.withinAgentLimits && !request.fullPage && request.format != "jpeg";
-    if (inView) {
-        std::optional<Frame> frame = browser.frames.current(page.pageId);
-        if (frame && frame->data.size() < agentImageBase64Limit)
-            return {std::move(frame->data), "image/png", frame->size.width, frame->size.height};
-    }
     cdp::Transport& transport = transportOf(browser);
     std::string session = sessionOf(browser, page.pageId);
-    cdp::LayoutMetrics metrics = cdp::layoutMetrics(transport, session);
-
     cdp::Capture capture;
-    capture.format = request.format == "jpeg" ? "jpeg" : "png";
-    if (capture.format == "jpeg")
+    if (request.format == "jpeg") {
+        capture.format = "jpeg";
         capture.quality = jpegQuality;
-    // An agent waits for the image, and its model counts pixels, not bytes.
-    capture.optimizeForSpeed = request.withinAgentLimits;
-    cdp::ContentSize area = metrics.viewport;
-    if (request.fullPage) {
-        area = metrics.content;
-        capture.clip = area;
-        capture.beyondViewport = true;
+    } else {
+        // A quicker encoding, in a larger file: the caller waits for the image.
+        capture.optimizeForSpeed = true;
     }
-    // The image's size in pixels at full scale.
-    double pixelWidth = area.width * metrics.deviceScale;
-    double pixelHeight = area.height * metrics.deviceScale;
-    double scale = 1;
-    if (request.withinAgentLimits && (pixelWidth > agentImageSideLimit || pixelHeight > agentImageSideLimit))
-        scale = std::min(agentImageSideLimit / pixelWidth, agentImageSideLimit / pixelHeight);
-
-    // A smaller image needs a clip to carry the scale; the part in view is
-    // clipped where it stands in the document.
-    auto scaledTo = [&](double factor) {
-        cdp::Capture scaled = capture;
-        if (factor < 1) {
-            if (!scaled.clip) {
-                scaled.clip = area;
-                scaled.clipX = metrics.pageX;
-                scaled.clipY = metrics.pageY;
-            }
-            scaled.scale = factor;
-        }
-        return scaled;
-    };
-    // An image of many pixels may be far over the limit, and the browser
-    // takes long to encode it (random pixels do not compress): a small probe
-    // first tells how many bytes a pixel of this page takes.
-    double pixels = pixelWidth * pixelHeight * scale * scale;
-    bool probed = request.withinAgentLimits && pixels > pixelsThatAlwaysFit;
-    if (probed) {
-        double probeScale = scale * std::sqrt(probePixels / pixels);
-        std::string probe = capturedImage(transport, session, scaledTo(probeScale), deadline);
-        double predicted = double(probe.size()) * (scale * scale) / (probeScale * probeScale);
-        if (predicted > agentImageBase64Limit * sizeMargin)
-            scale *= std::sqrt(agentImageBase64Limit * sizeMargin / predicted);
-    }
-
     Screenshot screenshot;
     screenshot.mimeType = "image/" + capture.format;
+    auto finished = [&](ImageSize size) {
+        screenshot.width = size.width;
+        screenshot.height = size.height;
+        return std::move(screenshot);
+    };
+
+    // The scale of the image that an agent's model accepts, as a part of the
+    // full size; the browser is told it with a clip of the area captured.
+    double scale = 1;
+    if (!request.fullPage) {
+        // The part in view is as large as a window: captured as it is, with
+        // no question first, and taken again smaller in the rare case that
+        // it is too large, measured by its own first image.
+        screenshot.data = capturedImage(transport, session, capture, deadline);
+        ImageSize size = sizeOfImage(screenshot.data, page, capture.format);
+        bool fits = size.width <= agentImageSideLimit && size.height <= agentImageSideLimit && screenshot.data.size() < agentImageBase64Limit;
+        if (!request.withinAgentLimits || fits)
+            return finished(size);
+        scale = std::min({1.0, double(agentImageSideLimit) / size.width, double(agentImageSideLimit) / size.height});
+        double predicted = double(screenshot.data.size()) * scale * scale;
+        if (predicted > agentImageBase64Limit * sizeMargin)
+            scale *= std::sqrt(agentImageBase64Limit * sizeMargin / predicted);
+        // The part in view is clipped where it stands in the document.
+        cdp::LayoutMetrics metrics = cdp::layoutMetrics(transport, session);
+        capture.clip = metrics.viewport;
+        capture.clipX = metrics.pageX;
+        capture.clipY = metrics.pageY;
+    } else {
+        cdp::LayoutMetrics metrics = cdp::layoutMetrics(transport, session);
+        capture.clip = metrics.content;
+        capture.beyondViewport = true;
+        // The image's size in pixels at full scale.
+        double pixelWidth = metrics.content.width * metrics.deviceScale;
+        double pixelHeight = metrics.content.height * metrics.deviceScale;
+        if (request.withinAgentLimits && (pixelWidth > agentImageSideLimit || pixelHeight > agentImageSideLimit))
+            scale = std::min(agentImageSideLimit / pixelWidth, agentImageSideLimit / pixelHeight);
+        // An image of many pixels may be far over the limit, and the browser
+        // takes long to encode it (random pixels do not compress): a small
+        // probe first tells how many bytes a pixel of this page takes.
+        double pixels = pixelWidth * pixelHeight * scale * scale;
+        if (request.withinAgentLimits && pixels > pixelsThatAlwaysFit) {
+            cdp::Capture probe = capture;
+            probe.scale = scale * std::sqrt(probePixels / pixels);
+            double probeSize = double(capturedImage(transport, session, probe, deadline).size());
+            double predicted = probeSize * (scale * scale) / (probe.scale * probe.scale);
+            if (predicted > agentImageBase64Limit * sizeMargin)
+                scale *= std::sqrt(agentImageBase64Limit * sizeMargin / predicted);
+        }
+    }
+
     for (int attempt = 1;; ++attempt) {
-        screenshot.data = capturedImage(transport, session, scaledTo(scale), deadline);
-        screenshot.scaled = scale < 1;
+        capture.scale = scale;
+        screenshot.data = capturedImage(transport, session, capture, deadline);
         if (!request.withinAgentLimits || screenshot.data.size() < agentImageBase64Limit || attempt == largestTries)
             break;
         scale *= std::sqrt(double(agentImageBase64Limit) / double(screenshot.data.size())) * sizeMargin;
     }
-    if (screenshot.data.empty())
-        throw ToolError("the browser gave no image of page " + page.pageId);
     if (request.withinAgentLimits && screenshot.data.size() >= agentImageBase64Limit)
         throw ToolError("the screenshot of page " + page.pageId + " stays larger than 5 MB even scaled down; take it without fullPage, or as jpeg");
-    std::optional<std::string> bytes = platform::base64Decode(screenshot.data);
-    std::optional<ImageSize> size = bytes ? imageSize(*bytes) : std::nullopt;
-    if (!size)
-        throw ToolError("the browser gave an image of page " + page.pageId + " that is not a " + capture.format);
-    screenshot.width = size->width;
-    screenshot.height = size->height;
-    bool plainView = inView && !screenshot.scaled && !capture.clip && !probed;
-    if (plainView && browser.frames.captured(page.pageId, {size->width, size->height}))
-        cdp::postStartScreencast(transport, session, agentImageSideLimit);
-    // A capture of a clip or of the whole page moves and resizes the view
-    // for a moment: the frames drawn meanwhile do not show the page as it is.
-    if (!plainView)
-        browser.frames.touched();
-    return screenshot;
+    screenshot.scaled = scale < 1;
+    return finished(sizeOfImage(screenshot.data, page, capture.format));
 }
 
-PagesMayChange::PagesMayChange(Browser& browser, bool changes)
-    : browser(browser)
-    , changes(changes)
+std::string printPDF(Browser& browser, const PageRecord& page, cdp::Deadline deadline)
 {
-    if (!changes)
-        return;
-    for (const std::string& pageId : browser.frames.stopAll()) {
-        std::optional<PageRecord> page = browser.model.page(pageId);
-        cdp::Transport* transport = browser.transport.load();
-        if (!page || page->sessionId.empty() || !transport)
-            continue;
-        try {
-            cdp::postStopScreencast(*transport, page->sessionId);
-        } catch (const cdp::Error&) {
-            // The browser has gone, and the stream with it.
-        }
-    }
-}
-
-PagesMayChange::~PagesMayChange()
-{
-    if (changes)
-        browser.frames.touched();
+    return cdp::printToPDF(transportOf(browser), sessionOf(browser, page.pageId), deadline);
 }

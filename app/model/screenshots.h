@@ -1,13 +1,20 @@
-// Screenshots of a page, taken through its own session, so that a page in
-// the background or hidden is captured where it is, never brought forward.
+// Screenshots of a page: the one capture path of the agent's tools and the
+// terminal's verb. Each is taken through the page's own session, so that a
+// page in the background or hidden is captured where it is, never brought
+// forward, and each is a new capture: an agent screenshots after it acted.
+//
+// The capture is kept cheap: a PNG is encoded for speed over size, and the
+// part in view is one Page.captureScreenshot with nothing asked beforehand.
 // For an agent the image must be one its model accepts: at most 8000 pixels
 // on a side and under 5 MB of Base64, so a larger one is taken again at a
-// smaller scale.
+// smaller scale. A whole page is measured first, and a long one probed, so
+// that the browser is never asked to draw and encode a far too large image.
 #pragma once
 
 #include "app/model/browser.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 struct ScreenshotRequest {
@@ -28,7 +35,12 @@ struct Screenshot {
 constexpr int agentImageSideLimit = 8000;
 constexpr size_t agentImageBase64Limit = 5'000'000;
 
+// A whole-page capture enlarges the view for its moment; the browser puts the
+// view back as it was, in size and in scroll position, before it answers.
 Screenshot takeScreenshot(Browser& browser, const PageRecord& page, const ScreenshotRequest& request, cdp::Deadline deadline);
+
+// The page printed as a PDF, Base64.
+std::string printPDF(Browser& browser, const PageRecord& page, cdp::Deadline deadline);
 
 struct ImageSize {
     int width = 0;
@@ -38,16 +50,3 @@ struct ImageSize {
 
 // The size that a PNG or JPEG file's header gives, or nothing for other bytes.
 std::optional<ImageSize> imageSize(const std::string& bytes);
-
-// Lives as long as a request that may change what pages show: the pages'
-// streams of frames stop while it runs, and when it goes the frames drawn
-// before it are out of date (model/frames.h). A request that only reads
-// leaves changes false.
-struct PagesMayChange {
-    PagesMayChange(Browser& browser, bool changes);
-    PagesMayChange(const PagesMayChange&) = delete;
-    PagesMayChange& operator=(const PagesMayChange&) = delete;
-    ~PagesMayChange();
-    Browser& browser;
-    bool changes;
-};

@@ -1,6 +1,5 @@
 #include "app/tools/agent.h"
 
-#include "app/model/screenshots.h"
 #include "app/tools/answers.h"
 #include "app/tools/registry.h"
 #include "catalog/argumentaliases.h"
@@ -31,15 +30,6 @@ JSON dialogAnswer(const std::string& pageId, const Dialog& dialog)
         {"dialog", dialogJSON(dialog)},
     };
 }
-
-// The tools after which every page looks as before: the frames drawn before
-// them still show the pages (model/frames.h). Any other call may change what
-// a page shows.
-constexpr std::string_view readingTools[] = {
-    "get_active_page", "list_pages", "take_snapshot", "take_enhanced_snapshot", "get_page_content", "get_page_links",
-    "get_dom", "search_dom", "take_screenshot", "save_screenshot", "list_windows", "list_tab_groups",
-    "get_bookmarks", "search_bookmarks", "search_history", "get_recent_history",
-};
 
 } // namespace
 
@@ -89,7 +79,6 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     call.budgets.load = std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count());
     call.budgets.script = std::min(app.budgets.script, call.budgets.load);
     std::optional<std::string> pageId = stringArgument(arguments, "pageId");
-    PagesMayChange mayChange {browser, std::ranges::find(readingTools, row->name) == std::end(readingTools)};
     try {
         if (row->pageUse == PageUse::inPage) {
             PageRecord page = pageOrFocused(browser, pageId);

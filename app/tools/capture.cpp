@@ -1,6 +1,5 @@
 #include "app/tools/capture.h"
 
-#include "app/cdp/page.h"
 #include "app/model/screenshots.h"
 #include "app/tools/answers.h"
 
@@ -45,7 +44,7 @@ JSON answerSaveScreenshot(AppContext& app, const JSON& arguments)
 JSON answerSavePdf(AppContext& app, const JSON& arguments)
 {
     PageRecord page = pageOrFocused(app.browser, stringArgument(arguments, "pageId"));
-    std::string data = cdp::printToPDF(transportOf(app.browser), sessionOf(app.browser, page.pageId), cdp::after(savingSeconds));
+    std::string data = printPDF(app.browser, page, cdp::after(savingSeconds));
     if (data.empty())
         throw ToolError("the browser gave no PDF of page " + page.pageId);
     return {{"ok", true}, {"data", data}, {"mimeType", "application/pdf"}};

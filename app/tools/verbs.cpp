@@ -4,7 +4,6 @@
 #include "app/tools/verbs.h"
 
 #include "app/model/input.h"
-#include "app/model/screenshots.h"
 #include "app/tools/agent.h"
 #include "app/tools/answers.h"
 #include "app/tools/verbhandlers.h"
@@ -71,8 +70,6 @@ std::string answerVerb(AppContext& app, const Verb& entry, const std::string& ar
             return errorAnswer("the browser could not start: " + failure);
         return errorAnswer("Corvane window not ready");
     }
-    // The verbs that only read leave the pages as their last frames show them.
-    PagesMayChange mayChange {app.browser, entry.verb != "screenshot" && entry.verb != "tabs" && entry.verb != "get"};
     return answerWithoutDialogs(app, entry, argument);
 }
 

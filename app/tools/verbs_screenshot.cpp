@@ -1,9 +1,10 @@
 // The "screenshot" request: the PNG bytes of the active tab's viewport or of
-// its whole document, with copies to the Shared Screenshots folder and the
-// clipboard on request.
+// its whole document, at full resolution, through the same capture as the
+// agent's screenshots (model/screenshots.h), with copies to the Shared
+// Screenshots folder and the clipboard on request.
 #include "app/applog.h"
-#include "app/cdp/page.h"
 #include "app/clipboard.h"
+#include "app/model/screenshots.h"
 #include "app/tools/answers.h"
 #include "app/tools/verbhandlers.h"
 #include "platform/platform.h"
@@ -79,17 +80,12 @@ std::string answerScreenshot(AppContext& app, const std::string& argument)
     if (flags->clipboard && !(clipboard = clipboardCommand()))
         return errorAnswer("cannot copy to the clipboard: this needs wl-copy (Wayland) or xclip (X11) and a display");
 
-    Browser& browser = app.browser;
-    std::string session = sessionOf(browser, focusedPage(browser).pageId);
-    cdp::Transport& transport = transportOf(browser);
-    cdp::Capture capture;
-    if (flags->fullPage) {
-        capture.clip = cdp::contentSize(transport, session);
-        capture.beyondViewport = true;
-    }
-    std::string image = cdp::captureScreenshot(transport, session, capture, cdp::after(captureTimeoutSeconds));
-    std::optional<std::string> bytes = platform::base64Decode(image);
-    if (!bytes || bytes->empty())
+    ScreenshotRequest request;
+    request.fullPage = flags->fullPage;
+    request.withinAgentLimits = false;
+    Screenshot screenshot = takeScreenshot(app.browser, focusedPage(app.browser), request, cdp::after(captureTimeoutSeconds));
+    std::optional<std::string> bytes = platform::base64Decode(screenshot.data);
+    if (!bytes)
         return errorAnswer("the browser gave no image");
 
     if (flags->shared)

@@ -302,13 +302,19 @@ TEST_F(BrowserApp, ScreenshotIsAPNGOfTheViewportOrOfTheWholePage)
     EXPECT_EQ(parsed(plain.standardOutput), json({{"ok", true}, {"path", (folder.path / "viewport.png").string()}}));
     EXPECT_EQ(pngSize(readFile(folder.path / "viewport.png")), (PNGSize {viewport[0], viewport[1]}));
 
+    // The whole page, from a view scrolled down; the view is as it was after.
+    const std::string view = "[innerWidth * devicePixelRatio, innerHeight * devicePixelRatio, scrollY]";
+    json scrolled = jsResult("scrollTo(0, 500); " + view);
+    ASSERT_EQ(scrolled[2], 500);
     ASSERT_EQ(run({"screenshot", "--full-page", "whole.png"}, folder.path).status, 0);
     std::optional<PNGSize> whole = pngSize(readFile(folder.path / "whole.png"));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->height, viewport[2].get<uint32_t>());
     EXPECT_GT(whole->height, viewport[1].get<uint32_t>());
+    EXPECT_EQ(jsResult(view), scrolled);
 
     ASSERT_EQ(run({"screenshot", "--shared", "shared.png"}, folder.path).status, 0);
+    EXPECT_EQ(pngSize(readFile(folder.path / "shared.png")), (PNGSize {viewport[0], viewport[1]}));
     std::vector<fs::path> shared;
     for (const fs::directory_entry& entry : fs::directory_iterator(app->supportDirectory / "Shared Screenshots"))
         shared.push_back(entry.path());

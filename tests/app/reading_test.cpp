@@ -1,11 +1,13 @@
 // The reading tools' own logic against the fake browser: the element
-// numbering that the app carries from one page script to the next, and how
-// a screenshot is sized to what an agent's model accepts. The scripts
-// themselves, and real images, are tested in the real browser
-// (tests/app/scripts, tests/mcp/sdkclient/app_test.mjs).
+// numbering that the app carries from one page script to the next, how a
+// screenshot is sized to what an agent's model accepts, and the terminal's
+// screenshot through the same capture. The scripts themselves, and real
+// images, are tested in the real browser (tests/app/scripts,
+// tests/mcp/sdkclient/app_test.mjs).
 #include "tests/app/fakebrowser.h"
 
 #include "app/model/screenshots.h"
+#include "app/tools/verbs.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -79,23 +81,28 @@ TEST(PageScripts, AnswerWhatTheScriptSaysOrThatThePageDidNotAnswer)
     EXPECT_EQ(fake.call("take_snapshot"), (JSON {{"error", "page page-1 did not answer within 1 seconds; a script of its own may keep it busy; try again, or reload it with navigate_page"}}));
 }
 
-// A page of that size whose images take that many bytes a pixel; each
-// capture is kept, and the first ones may time out.
+// A page of that size, scrolled that far, whose images take that many bytes
+// a pixel; each capture is kept, and the first ones may time out.
 struct PageToCapture {
     double contentWidth = 1280;
     double contentHeight = 713;
+    double viewWidth = 1280;
+    double viewHeight = 713;
+    double scrolledTo = 0;
     double bytesPerPixel = 0.1;
     int timeouts = 0;
     std::vector<JSON> captures;
     size_t largestImage = 0; // in Base64 characters
+    int measured = 0;        // layout questions asked
 
     void serve(FakeBrowser& fake)
     {
         fake.respondTo("Page.getLayoutMetrics", [this](const cdp::Command&) {
+            ++measured;
             return JSON {
                 {"cssContentSize", {{"x", 0}, {"y", 0}, {"width", contentWidth}, {"height", contentHeight}}},
                 {"contentSize", {{"x", 0}, {"y", 0}, {"width", contentWidth}, {"height", contentHeight}}},
-                {"cssVisualViewport", {{"pageX", 0}, {"pageY", 0}, {"clientWidth", 1280}, {"clientHeight", 713}}},
+                {"cssVisualViewport", {{"pageX", 0}, {"pageY", scrolledTo}, {"clientWidth", viewWidth}, {"clientHeight", viewHeight}}},
             };
         });
         fake.respondTo("Page.captureScreenshot", [this](const cdp::Command& command) {
@@ -104,7 +111,7 @@ struct PageToCapture {
                 --timeouts;
                 throw cdp::Error(cdp::Failure::timedOut, "the browser did not answer Page.captureScreenshot in time", command.sessionId);
             }
-            JSON clip = command.params.value("clip", JSON {{"width", 1280}, {"height", 713}, {"scale", 1}});
+            JSON clip = command.params.value("clip", JSON {{"width", viewWidth}, {"height", viewHeight}, {"scale", 1}});
             double scale = clip.value("scale", 1.0);
             std::string data = pngData(int(std::lround(clip.value("width", 0.0) * scale)), int(std::lround(clip.value("height", 0.0) * scale)), bytesPerPixel);
             largestImage = std::max(largestImage, data.size());
@@ -113,6 +120,9 @@ struct PageToCapture {
     }
 };
 
+// The view is captured with nothing asked first, and taken again smaller only
+// when its image is too large; a whole page is measured first, and probed when
+// it has many pixels, so that the browser never makes an image far too large.
 TEST(Screenshots, AreKeptWithinWhatAnAgentsModelAccepts)
 {
     struct Case {
@@ -121,14 +131,18 @@ TEST(Screenshots, AreKeptWithinWhatAnAgentsModelAccepts)
         JSON arguments;
         int width, height;
         bool scaled;
-        size_t captures; // a probe first for an image of many pixels
+        size_t captures;
+        int measured;
     };
     for (Case row : std::vector<Case> {
-             {"the view", {}, JSON::object(), 1280, 713, false, 1},
-             {"a whole short page", {.contentHeight = 900}, {{"fullPage", true}}, 1280, 900, false, 1},
-             {"a long page that compresses well", {.contentHeight = 5000, .bytesPerPixel = 0.05}, {{"fullPage", true}}, 1280, 5000, false, 2},
-             {"a page far over 8000 pixels", {.contentHeight = 32000, .bytesPerPixel = 0.05}, {{"fullPage", true}}, 320, 8000, true, 2},
-             {"random pixels", {.contentWidth = 3000, .contentHeight = 3000, .bytesPerPixel = 3}, {{"fullPage", true}, {"format", "jpeg"}}, 1031, 1031, true, 2},
+             {"the view", {}, JSON::object(), 1280, 713, false, 1, 0},
+             {"the view as jpeg", {}, {{"format", "jpeg"}}, 1280, 713, false, 1, 0},
+             {"a view wider than 8000 pixels", {.viewWidth = 9000, .scrolledTo = 400}, JSON::object(), 8000, 634, true, 2, 1},
+             {"a view of random pixels", {.viewWidth = 1600, .viewHeight = 1200, .scrolledTo = 400, .bytesPerPixel = 3}, JSON::object(), 1190, 893, true, 2, 1},
+             {"a whole short page", {.contentHeight = 900}, {{"fullPage", true}}, 1280, 900, false, 1, 1},
+             {"a long page that compresses well", {.contentHeight = 5000, .bytesPerPixel = 0.05}, {{"fullPage", true}}, 1280, 5000, false, 2, 1},
+             {"a page far over 8000 pixels", {.contentHeight = 32000, .bytesPerPixel = 0.05}, {{"fullPage", true}}, 320, 8000, true, 2, 1},
+             {"random pixels", {.contentWidth = 3000, .contentHeight = 3000, .bytesPerPixel = 3}, {{"fullPage", true}, {"format", "jpeg"}}, 1031, 1031, true, 2, 1},
          }) {
         FakeBrowser fake;
         row.page.serve(fake);
@@ -140,11 +154,45 @@ TEST(Screenshots, AreKeptWithinWhatAnAgentsModelAccepts)
         EXPECT_LT(answer.value("data", "").size(), agentImageBase64Limit) << row.what;
         EXPECT_EQ(answer.value("mimeType", ""), row.arguments.value("format", "png") == "jpeg" ? "image/jpeg" : "image/png") << row.what;
         EXPECT_EQ(row.page.captures.size(), row.captures) << row.what;
-        // The browser is never asked for an image far too large to answer with.
-        EXPECT_LT(row.page.largestImage, agentImageBase64Limit) << row.what;
-        // The whole page is captured beyond the view, in the format asked for.
-        EXPECT_EQ(row.page.captures.back().value("captureBeyondViewport", false), row.arguments.value("fullPage", false)) << row.what;
-        EXPECT_EQ(row.page.captures.back().value("format", ""), row.arguments.value("format", "png")) << row.what;
+        EXPECT_EQ(row.page.measured, row.measured) << row.what;
+        bool fullPage = row.arguments.value("fullPage", false);
+        if (fullPage)
+            EXPECT_LT(row.page.largestImage, agentImageBase64Limit) << row.what;
+        // The whole page is captured beyond the view; a smaller view where it
+        // stands in the document.
+        const JSON& last = row.page.captures.back();
+        EXPECT_EQ(last.value("captureBeyondViewport", false), fullPage) << row.what;
+        EXPECT_EQ(last.value("clip", JSON::object()).value("y", 0.0), fullPage || !row.scaled ? 0 : row.page.scrolledTo) << row.what;
+        // In the format asked for, a PNG encoded for speed.
+        bool jpeg = row.arguments.value("format", "png") == "jpeg";
+        EXPECT_EQ(last.value("format", ""), jpeg ? "jpeg" : "png") << row.what;
+        EXPECT_EQ(last.value("optimizeForSpeed", false), !jpeg) << row.what;
+        EXPECT_EQ(last.contains("quality"), jpeg) << row.what;
+    }
+}
+
+// The terminal's verb takes the same capture at full resolution: the bytes of
+// the PNG, never scaled, a whole page however long it is.
+TEST(Screenshots, OfTheTerminalAreTheSameCaptureAtFullResolution)
+{
+    struct Case {
+        std::string argument;
+        ImageSize size;
+        int measured;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"", {1280, 713}, 0},
+             {"--full-page", {1280, 32000}, 1},
+         }) {
+        FakeBrowser fake;
+        PageToCapture page {.contentHeight = 32000, .bytesPerPixel = 0.05};
+        page.serve(fake);
+        std::string answer = answerRequest(fake.app, {"screenshot", row.argument, "response"});
+        EXPECT_EQ(imageSize(answer), row.size) << row.argument << ": " << answer.substr(0, 300);
+        ASSERT_EQ(page.captures.size(), 1u) << row.argument;
+        EXPECT_EQ(page.measured, row.measured) << row.argument;
+        EXPECT_EQ(page.captures[0].value("captureBeyondViewport", false), row.argument == "--full-page") << row.argument;
+        EXPECT_EQ(page.captures[0].value("optimizeForSpeed", false), true) << row.argument;
     }
 }
 
@@ -157,66 +205,6 @@ TEST(Screenshots, AskAgainWhenACaptureTakesLong)
     JSON answer = fake.call("take_screenshot");
     EXPECT_EQ(answer.value("width", 0), 1280);
     EXPECT_EQ(page.captures.size(), 3u);
-}
-
-// After a capture the page's frames stream in, and while the browser draws
-// the page its last frame is the screenshot, until a request that may change
-// the page stops the stream; after the next capture a frame drawn well after
-// that request serves again, one drawn just after it, of another size, or
-// while the page is not drawn does not, and a page drawn over and over is no
-// longer streamed.
-TEST(Screenshots, ServeThePagesLastFrameWhileNothingMayHaveChangedIt)
-{
-    FakeBrowser fake;
-    PageToCapture page;
-    page.serve(fake);
-    std::string session = fake.targets.begin()->second.sessionId;
-    int frameNumber = 0;
-    auto frame = [&](int width, double secondsFromNow) {
-        double drawnAt = std::chrono::duration<double>(cdp::Clock::now().time_since_epoch()).count() + secondsFromNow;
-        std::string data = pngData(width, 713, 0);
-        fake.emit("Page.screencastFrame", {{"data", data}, {"sessionId", ++frameNumber}, {"metadata", {{"monotonicTimestamp", drawnAt}}}}, session);
-        return data;
-    };
-    auto drawn = [&](bool visible) { fake.emit("Page.screencastVisibilityChanged", {{"visible", visible}}, session); };
-    auto screenshot = [&] { return fake.call("take_screenshot").value("data", ""); };
-    std::string captured = pngData(1280, 713, page.bytesPerPixel);
-
-    EXPECT_EQ(screenshot(), captured);
-    ASSERT_EQ(fake.sentWith("Page.startScreencast").size(), 1u);
-    frame(1280, 0);
-    EXPECT_EQ(screenshot(), captured) << "the browser has not said that it draws the page";
-    drawn(true);
-    std::string first = frame(1280, 0);
-    EXPECT_EQ(screenshot(), first);
-    fake.call("take_snapshot"); // reads only
-    EXPECT_EQ(screenshot(), first);
-    EXPECT_EQ(page.captures.size(), 2u);
-    EXPECT_EQ(fake.sentWith("Page.screencastFrameAck").back().params, (JSON {{"sessionId", 2}}));
-
-    fake.call("navigate_page", {{"url", "https://example.com/"}});
-    EXPECT_EQ(fake.sentWith("Page.stopScreencast").size(), 1u) << "no stream while a request may change the page";
-    EXPECT_EQ(screenshot(), captured);
-    EXPECT_EQ(fake.sentWith("Page.startScreencast").size(), 2u);
-    drawn(true);
-    frame(1280, 0.05); // may show the page from before the request
-    EXPECT_EQ(screenshot(), captured);
-    std::string later = frame(1280, 0.2);
-    EXPECT_EQ(screenshot(), later);
-    frame(640, 0.3);
-    EXPECT_EQ(screenshot(), captured);
-    frame(1280, 0.3);
-    drawn(false);
-    EXPECT_EQ(screenshot(), captured);
-    drawn(true);
-    EXPECT_EQ(screenshot(), captured) << "a frame from before the page was drawn again";
-    EXPECT_EQ(page.captures.size(), 7u);
-
-    for (int busy = 0; busy < 8; ++busy)
-        frame(1280, 0.4);
-    EXPECT_GT(fake.sentWith("Page.stopScreencast").size(), 1u);
-    EXPECT_EQ(screenshot(), captured);
-    EXPECT_EQ(fake.sentWith("Page.startScreencast").size(), 2u); // not for a while
 }
 
 TEST(Screenshots, ReadTheImageSizeFromPNGAndJPEGHeaders)

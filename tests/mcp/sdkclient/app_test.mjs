@@ -281,28 +281,25 @@ function topLeftColour(bytes) {
   return [...pixels.subarray(1, 4)].join(",");
 }
 
-// Each screenshot shows the page as the calls before it left it, whether the
-// app captures the page anew or answers with the frame it last drew, and
-// reading the page in between changes nothing.
+// Each screenshot shows the page as the calls before it left it, the whole
+// page as well as the view, and a whole-page capture leaves the view as it was.
 async function screenshotsFollowChanges(client, web) {
   const { page } = await call(client, "new_page", { url: web.address("first-page.html"), background: true });
   const pageId = page.pageId;
-  const colourShown = async (fullPage = false) => {
+  const shown = async (fullPage = false) => {
     const result = await client.callTool({ name: "take_screenshot", arguments: { pageId, fullPage } });
     const image = result.content.find((item) => item.type === "image");
     assert.ok(image, `no image in ${JSON.stringify(result).slice(0, 300)}`);
-    return topLeftColour(Buffer.from(image.data, "base64"));
+    const { width, height } = result.structuredContent;
+    return { colour: topLeftColour(Buffer.from(image.data, "base64")), width, height };
   };
+  const first = await shown();
   for (const colour of ["255,255,255", "255,0,0", "0,0,255", "0,128,0"]) {
     if (colour !== "255,255,255")
       await call(client, "evaluate_script", { pageId, script: `document.body.style.background = "rgb(${colour})"` });
-    for (let shot = 0; shot < 3; shot++) {
-      assert.equal(await colourShown(), colour, `screenshot ${shot + 1} after the page turned ${colour}`);
-      await call(client, "take_snapshot", { pageId });
-    }
-    // A whole-page capture resizes the view for a moment.
-    assert.equal(await colourShown(true), colour, `the whole page after it turned ${colour}`);
-    assert.equal(await colourShown(), colour, `the view after a whole-page screenshot, ${colour}`);
+    assert.deepEqual(await shown(), { ...first, colour }, `the view after the page turned ${colour}`);
+    assert.equal((await shown(true)).colour, colour, `the whole page after it turned ${colour}`);
+    assert.deepEqual(await shown(), { ...first, colour }, `the view after a whole-page screenshot, ${colour}`);
   }
   await call(client, "close_page", { pageId });
 }
