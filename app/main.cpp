@@ -6,18 +6,18 @@
 // thread owns the command pipe and reads it without pause; a bounded pool of
 // workers carries out the requests, so a long "wait" holds up nothing, and
 // answers go to each request's own file. One app runs per user (a lock file).
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/cdp/browserprocess.h"
 #include "app/cdp/browserwindow.h"
 #include "app/cdp/connection.h"
 #include "app/host/answerfile.h"
 #include "app/host/commandpipe.h"
 #include "app/host/instancelock.h"
-#include "app/host/workerpool.h"
+#include "platform/workerpool.h"
 #include "app/model/navigation.h"
 #include "app/settings.h"
 #include "app/tools/answers.h"
-#include "app/tools/verbs.h"
+#include "app/host/dispatcher.h"
 #include "applink/applink.h"
 #include "platform/platform.h"
 

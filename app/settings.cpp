@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "platform/json.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
 #include "app/host/instancelock.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "platform/systemerror.h"
 
 #include <fcntl.h>

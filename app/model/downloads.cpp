@@ -1,6 +1,6 @@
 #include "app/model/downloads.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "platform/platform.h"
 
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 // done (each announced as a change).
 #pragma once
 
-#include "app/host/workerpool.h"
+#include "platform/workerpool.h"
 #include "app/model/changes.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // commands but never wait for one.
 #include "app/model/browser.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/cdp/page.h"
 #include "app/cdp/runtime.h"
 #include "app/cdp/target.h"

@@ -1,6 +1,6 @@
 #include "app/model/input.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/cdp/dom.h"
 #include "app/cdp/page.h"
 #include "app/model/elements.h"

@@ -1,6 +1,6 @@
 #include "app/model/model.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 
 #include <algorithm>
 #include <map>

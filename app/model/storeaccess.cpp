@@ -1,6 +1,6 @@
 #include "app/model/storeaccess.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 
 namespace {
 

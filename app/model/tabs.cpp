@@ -1,6 +1,6 @@
 #include "app/model/tabs.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/cdp/browserwindow.h"
 #include "app/cdp/page.h"
 #include "app/cdp/target.h"

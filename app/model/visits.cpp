@@ -1,6 +1,6 @@
 #include "app/model/visits.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/cdp/page.h"
 #include "app/store/history.h"
 

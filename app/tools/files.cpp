@@ -1,6 +1,6 @@
 #include "app/tools/files.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/tools/acting.h"
 #include "app/tools/answers.h"
 

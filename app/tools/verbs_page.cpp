@@ -1,5 +1,5 @@
 // The verbs that read or act on the page: get, js, realclick and notify.
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/model/input.h"
 #include "app/model/evaluation.h"
 #include "app/model/navigation.h"

@@ -2,7 +2,7 @@
 // its whole document, at full resolution, through the same capture as the
 // agent's screenshots (model/screenshots.h), with copies to the Shared
 // Screenshots folder and the clipboard on request.
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/clipboard.h"
 #include "app/model/screenshots.h"
 #include "app/tools/answers.h"

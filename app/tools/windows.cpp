@@ -6,7 +6,7 @@
 // can see: closing the last one opens a new one with the start page first.
 #include "app/tools/windows.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 #include "app/model/navigation.h"
 #include "app/model/tabs.h"
 #include "app/tools/answers.h"

@@ -7,7 +7,7 @@
 #include "tests/app/fakebrowser.h"
 
 #include "app/model/screenshots.h"
-#include "app/tools/verbs.h"
+#include "app/host/dispatcher.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The request workers: a bounded number of threads, a bounded queue, a stop
 // that carries out what was queued and joins every thread, and lanes whose
 // jobs wait their turn without holding a worker.
-#include "app/host/workerpool.h"
+#include "platform/workerpool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// The terminal's requests ("open", "tabs", "js", …, and "agent" for tool
-// calls): the verb table and the answer to one request line.
+// The request dispatcher: the terminal's requests ("open", "tabs", "js", …,
+// and "agent" for tool calls), the verb table and the answer to one request
+// line.
 #pragma once
 
 #include "app/host/requestline.h"

@@ -1,7 +1,8 @@
-// The verb table. The terminal's verbs are thin wrappers over the same model
-// as the agent tools: the focused page of the focused window is the "active
-// tab", and the tabs are the shown pages of the focused window.
-#include "app/tools/verbs.h"
+// The request dispatcher: the verb table, and the lane each request waits in.
+// The terminal's verbs are thin wrappers over the same model as the agent
+// tools: the focused page of the focused window is the "active tab", and the
+// tabs are the shown pages of the focused window.
+#include "app/host/dispatcher.h"
 
 #include "app/model/input.h"
 #include "app/tools/agent.h"

@@ -1,6 +1,6 @@
-#include "app/host/workerpool.h"
+#include "platform/workerpool.h"
 
-#include "app/applog.h"
+#include "platform/log.h"
 
 #include <algorithm>
 #include <exception>

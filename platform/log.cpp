@@ -1,4 +1,4 @@
-#include "app/applog.h"
+#include "platform/log.h"
 
 #include <cstdio>
 #include <ctime>
