@@ -2,15 +2,16 @@
 // ranking over folded text, fuzzy history search, deleting history by range,
 // and the database file itself: kept across reopening, shared by two
 // connections writing at once, and moved aside when it is damaged.
+#include "app/store/bookmarks.h"
 #include "app/store/history.h"
 #include "app/store/searchtext.h"
 #include "app/store/storetime.h"
-#include "app/store/storetools.h"
 #include "tests/support/toolrun.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <latch>
 #include <map>
@@ -20,14 +21,29 @@ using platform::JSON;
 
 namespace {
 
+// The store's side of each bookmark and history tool, by the tool's name, so
+// that the tables below read as an agent's calls.
 JSON call(Store& store, std::string_view tool, const JSON& arguments = JSON::object())
 {
-    const StoreTool* row = findStoreTool(tool);
-    if (!row)
+    using Run = JSON (*)(Store&, const JSON&);
+    static const std::pair<std::string_view, Run> tools[] = {
+        {"get_bookmarks", getBookmarks},
+        {"create_bookmark", createBookmark},
+        {"remove_bookmark", removeBookmark},
+        {"update_bookmark", updateBookmark},
+        {"move_bookmark", moveBookmark},
+        {"search_bookmarks", searchBookmarks},
+        {"search_history", [](Store& store, const JSON& arguments) { return searchHistory(store, arguments); }},
+        {"get_recent_history", getRecentHistory},
+        {"delete_history_url", deleteHistoryURL},
+        {"delete_history_range", [](Store& store, const JSON& arguments) { return deleteHistoryRange(store, arguments); }},
+    };
+    auto row = std::find_if(std::begin(tools), std::end(tools), [&](const auto& entry) { return entry.first == tool; });
+    if (row == std::end(tools))
         throw std::logic_error("no store tool " + std::string(tool));
     // As the agent is answered.
     try {
-        return row->run(store, arguments);
+        return row->second(store, arguments);
     } catch (const ToolError& failure) {
         return {{"error", failure.what()}};
     }
