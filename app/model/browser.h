@@ -33,7 +33,7 @@ struct Browser {
 
     Changes changes;
     Model model {changes}; // pages, windows, groups and dialogs
-    Downloads downloads {changes};
+    Downloads downloads {model}; // their file work
     StoreAccess store; // bookmarks and history, opened by the app when it starts
     Visits visits {store, transport};
 

@@ -1,5 +1,7 @@
 #include "app/model/downloads.h"
 
+#include "app/model/model.h"
+
 #include "platform/log.h"
 #include "platform/platform.h"
 
@@ -177,8 +179,8 @@ std::string mediaTypeFor(const std::string& fileName)
     return "application/octet-stream";
 }
 
-Downloads::Downloads(Changes& changes)
-    : changes(changes)
+Downloads::Downloads(Model& model)
+    : model(model)
 {
 }
 
@@ -253,92 +255,34 @@ std::pair<DownloadState, std::string> finishFiles(const std::string& staging, co
 
 void Downloads::began(const std::string& guid, const std::string& frameId, const std::string& url, const std::string& suggestedName)
 {
+    if (!model.downloadBegan({guid, 0, frameId, url, suggestedName}))
+        return;
     std::string downloadFolder;
     {
         std::lock_guard lock(mutex);
-        if (downloads.contains(guid))
-            return;
-        downloads[guid] = Download {guid, ++lastNumber, frameId, url, suggestedName};
         downloadFolder = folder;
     }
-    changes.announce();
     fileWork.submit([this, guid, downloadFolder, suggestedName] {
         auto [path, failure] = reserveName(downloadFolder, suggestedName);
-        {
-            std::lock_guard lock(mutex);
-            Download& download = downloads.at(guid);
-            download.path = path;
-            if (path.empty()) {
-                download.failure = failure;
-                if (!finishing.contains(guid))
-                    download.state = DownloadState::canceled;
-            }
-        }
-        changes.announce();
+        model.downloadPlaced(guid, path, failure);
     });
 }
 
 void Downloads::progressed(const std::string& guid, double receivedBytes, double totalBytes, DownloadState state)
 {
-    {
-        std::lock_guard lock(mutex);
-        auto found = downloads.find(guid);
-        if (found == downloads.end() || found->second.state != DownloadState::inProgress || finishing.contains(guid))
-            return;
-        Download& download = found->second;
-        download.receivedBytes = receivedBytes;
-        download.totalBytes = totalBytes;
-        if (state != DownloadState::inProgress)
-            finishing.insert(guid);
-    }
-    changes.announce();
-    if (state == DownloadState::inProgress)
+    std::optional<Download> ended = model.downloadProgressed(guid, receivedBytes, totalBytes, state);
+    if (!ended)
         return;
     // Queued after the name's reservation, so the path is known when this runs.
     fileWork.submit([this, guid, state] {
-        Download ended;
+        Download download = model.download(guid).value();
+        download.state = state;
         std::string stagingFolder;
         {
             std::lock_guard lock(mutex);
-            ended = downloads.at(guid);
             stagingFolder = staging;
         }
-        ended.state = state;
-        auto [finalState, failure] = finishFiles(stagingFolder, ended);
-        {
-            std::lock_guard lock(mutex);
-            Download& download = downloads.at(guid);
-            download.state = finalState;
-            download.failure = failure;
-            finishing.erase(guid);
-        }
-        changes.announce();
+        auto [finalState, failure] = finishFiles(stagingFolder, download);
+        model.downloadFinished(guid, finalState, failure);
     });
-}
-
-uint64_t Downloads::nextNumber()
-{
-    std::lock_guard lock(mutex);
-    return lastNumber + 1;
-}
-
-std::optional<Download> Downloads::find(const std::string& guid)
-{
-    std::lock_guard lock(mutex);
-    auto found = downloads.find(guid);
-    if (found == downloads.end())
-        return std::nullopt;
-    return found->second;
-}
-
-std::vector<Download> Downloads::since(uint64_t from)
-{
-    std::lock_guard lock(mutex);
-    std::vector<Download> list;
-    for (const auto& [guid, download] : downloads) {
-        if (download.number >= from)
-            list.push_back(download);
-    }
-    std::sort(list.begin(), list.end(), [](const Download& a, const Download& b) { return a.number < b.number; });
-    return list;
 }

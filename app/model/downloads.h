@@ -7,11 +7,10 @@
 // runs on a queue of its own, in the order the events came, so that the
 // thread that reads the browser's events never waits on a disk: a download
 // is known at once, and has its path, or its final state, once the work is
-// done (each announced as a change).
+// done (each a change of the model).
 #pragma once
 
 #include "platform/workerpool.h"
-#include "app/model/changes.h"
 
 #include <cstdint>
 #include <map>
@@ -59,33 +58,37 @@ struct Download {
     bool operator==(const Download&) const = default;
 };
 
+class Model;
+
+// The downloads' file work: the folders, and a queue of its own for making
+// and moving files. What is known of each download (its record) is the
+// model's (model.h), changed as the events and the file work go.
 class Downloads {
 public:
-    explicit Downloads(Changes& changes);
+    explicit Downloads(Model& model);
 
     // Where the browser writes and where the files land; set before the browser starts.
     void setFolders(const std::string& stagingFolder, const std::string& downloadFolder);
     std::string stagingFolder();
 
     // The browser's events. began reserves the final name (an empty file,
-    // made so that no other download or program takes it); finished moves
-    // the staged file onto it, or removes both when the download stopped.
+    // made so that no other download or program takes it); a download that
+    // ends has the staged file moved onto it, or both removed when it stopped.
     void began(const std::string& guid, const std::string& frameId, const std::string& url, const std::string& suggestedName);
     void progressed(const std::string& guid, double receivedBytes, double totalBytes, DownloadState state);
 
-    // The number the next download will get.
-    uint64_t nextNumber();
-    std::optional<Download> find(const std::string& guid);
-    // The downloads that began with a number of at least from, oldest first.
-    std::vector<Download> since(uint64_t from);
-
 private:
-    Changes& changes;
-    std::mutex mutex;
+    Model& model;
+    std::mutex mutex; // guards the folders
     std::string staging;
     std::string folder;
-    std::map<std::string, Download> downloads; // by guid
-    std::set<std::string> finishing;           // ended, their files being moved or removed
-    uint64_t lastNumber = 0;
     WorkerPool fileWork {1, SIZE_MAX}; // last: its jobs use the members above
+};
+
+// What the model knows of the downloads: each by the browser's guid, numbered
+// in the order they began.
+struct DownloadTable {
+    std::map<std::string, Download> downloads;
+    std::set<std::string> finishing; // ended, their files being moved or removed
+    uint64_t lastNumber = 0;
 };

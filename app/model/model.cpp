@@ -423,6 +423,96 @@ Model::AutoAccept Model::autoAcceptingDialogs(const std::string& pageId)
     return {*this, pageId};
 }
 
+bool Model::downloadBegan(Download download)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (downloadTable.downloads.contains(download.guid))
+            return false;
+        download.number = ++downloadTable.lastNumber;
+        downloadTable.downloads[download.guid] = download;
+    }
+    changes.announce();
+    return true;
+}
+
+void Model::downloadPlaced(const std::string& guid, const std::string& path, const std::string& failure)
+{
+    {
+        std::lock_guard lock(mutex);
+        auto found = downloadTable.downloads.find(guid);
+        if (found == downloadTable.downloads.end())
+            return;
+        Download& download = found->second;
+        download.path = path;
+        if (path.empty()) {
+            download.failure = failure;
+            if (!downloadTable.finishing.contains(guid))
+                download.state = DownloadState::canceled;
+        }
+    }
+    changes.announce();
+}
+
+std::optional<Download> Model::downloadProgressed(const std::string& guid, double receivedBytes, double totalBytes, DownloadState state)
+{
+    std::optional<Download> ended;
+    {
+        std::lock_guard lock(mutex);
+        auto found = downloadTable.downloads.find(guid);
+        if (found == downloadTable.downloads.end() || found->second.state != DownloadState::inProgress || downloadTable.finishing.contains(guid))
+            return std::nullopt;
+        Download& download = found->second;
+        download.receivedBytes = receivedBytes;
+        download.totalBytes = totalBytes;
+        if (state != DownloadState::inProgress) {
+            downloadTable.finishing.insert(guid);
+            ended = download;
+        }
+    }
+    changes.announce();
+    return ended;
+}
+
+void Model::downloadFinished(const std::string& guid, DownloadState state, const std::string& failure)
+{
+    {
+        std::lock_guard lock(mutex);
+        auto found = downloadTable.downloads.find(guid);
+        if (found == downloadTable.downloads.end())
+            return;
+        found->second.state = state;
+        found->second.failure = failure;
+        downloadTable.finishing.erase(guid);
+    }
+    changes.announce();
+}
+
+uint64_t Model::nextDownloadNumber()
+{
+    std::lock_guard lock(mutex);
+    return downloadTable.lastNumber + 1;
+}
+
+std::optional<Download> Model::download(const std::string& guid)
+{
+    std::lock_guard lock(mutex);
+    auto found = downloadTable.downloads.find(guid);
+    return found == downloadTable.downloads.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::vector<Download> Model::downloadsSince(uint64_t from)
+{
+    std::lock_guard lock(mutex);
+    std::vector<Download> list;
+    for (const auto& [guid, download] : downloadTable.downloads) {
+        if (download.number >= from)
+            list.push_back(download);
+    }
+    std::sort(list.begin(), list.end(), [](const Download& a, const Download& b) { return a.number < b.number; });
+    return list;
+}
+
 std::vector<std::string> Model::ruleBreaks()
 {
     std::lock_guard lock(mutex);

@@ -1,5 +1,5 @@
 // The model: the pages, windows, tab groups and open dialogs of the browser,
-// as one owner under one lock. Its rules span all four (a page is in exactly
+// and what is known of its downloads, as one owner under one lock. Its rules span all four (a page is in exactly
 // one window; a window's active page is one of its pages; a group's pages sit
 // in the group's window; a dialog belongs to an open page), so it changes only
 // through whole operations that keep them: a page appeared, a page closed,
@@ -14,6 +14,7 @@
 #include "app/cdp/target.h"
 #include "app/model/changes.h"
 #include "app/model/dialogs.h"
+#include "app/model/downloads.h"
 #include "app/model/groups.h"
 #include "app/model/page.h"
 #include "app/model/pages.h"
@@ -114,6 +115,20 @@ public:
     };
     [[nodiscard]] AutoAccept autoAcceptingDialogs(const std::string& pageId);
 
+    // A download began: its record, numbered; false when it was known already.
+    bool downloadBegan(Download download);
+    // Its final name was taken (path), or could not be (why).
+    void downloadPlaced(const std::string& guid, const std::string& path, const std::string& failure);
+    // How far it got; the record when this ends it (its files are then
+    // finished, and downloadFinished tells how that went).
+    std::optional<Download> downloadProgressed(const std::string& guid, double receivedBytes, double totalBytes, DownloadState state);
+    void downloadFinished(const std::string& guid, DownloadState state, const std::string& failure);
+    // The number the next download will get.
+    uint64_t nextDownloadNumber();
+    std::optional<Download> download(const std::string& guid);
+    // The downloads that began with a number of at least from, oldest first.
+    std::vector<Download> downloadsSince(uint64_t from);
+
     // What breaks the model's rules, one line each; empty when all hold.
     std::vector<std::string> ruleBreaks();
 
@@ -134,4 +149,5 @@ private:
     Windows windowTable;
     Groups groupTable;
     Dialogs dialogTable;
+    DownloadTable downloadTable;
 };

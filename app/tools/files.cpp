@@ -130,7 +130,7 @@ JSON answerDownloadFile(AppContext& app, const JSON& arguments)
     Browser& browser = app.browser;
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), {}, cdp::after(actionabilitySeconds));
-    uint64_t first = browser.downloads.nextNumber();
+    uint64_t first = browser.model.nextDownloadNumber();
     cdp::Deadline startBy = cdp::after(downloadStartSeconds);
     Consequences consequences = clickElement(app, page, element, loadBy);
 
@@ -143,7 +143,7 @@ JSON answerDownloadFile(AppContext& app, const JSON& arguments)
             frames.insert(opened->targetId);
     }
     auto begun = [&] {
-        for (const Download& candidate : browser.downloads.since(first)) {
+        for (const Download& candidate : browser.model.downloadsSince(first)) {
             if (frames.contains(candidate.frameId)) {
                 download = candidate;
                 return true;
@@ -166,7 +166,7 @@ JSON answerDownloadFile(AppContext& app, const JSON& arguments)
     }
     std::string guid = download->guid;
     browser.changes.waitUntil([&] {
-        download = browser.downloads.find(guid);
+        download = browser.model.download(guid);
         return !download || download->state != DownloadState::inProgress;
     }, loadBy);
     if (!download)

@@ -1,6 +1,7 @@
 // Where downloads land: safe names, never over an existing file, in the
 // folder XDG names; and the downloads model moving a finished file there.
 #include "app/model/downloads.h"
+#include "app/model/model.h"
 #include "platform/platform.h"
 #include "tests/support/toolrun.h"
 
@@ -75,7 +76,8 @@ TEST(Downloads, AFinishedDownloadMovesOntoItsReservedName)
     std::string folder = home.path.string() + "/Downloads";
     fs::create_directories(staging);
     Changes changes;
-    Downloads downloads(changes);
+    Model model(changes);
+    Downloads downloads(model);
     downloads.setFolders(staging, folder);
 
     // The name is taken as the download begins, so a second one with the same name gets another.
@@ -83,17 +85,17 @@ TEST(Downloads, AFinishedDownloadMovesOntoItsReservedName)
     downloads.began("guid-2", "frame", "http://127.0.0.1/b", "x.sh");
     // The file work happens off the event's thread; each step is announced.
     auto settled = [&](const std::string& guid, auto condition) {
-        return changes.waitUntil([&] { return condition(downloads.find(guid).value()); }, cdp::after(10));
+        return changes.waitUntil([&] { return condition(model.download(guid).value()); }, cdp::after(10));
     };
     ASSERT_TRUE(settled("guid-2", [](const Download& download) { return !download.path.empty(); }));
-    ASSERT_EQ(downloads.find("guid-1")->path, folder + "/x.sh");
-    ASSERT_EQ(downloads.find("guid-2")->path, folder + "/x (1).sh");
+    ASSERT_EQ(model.download("guid-1")->path, folder + "/x.sh");
+    ASSERT_EQ(model.download("guid-2")->path, folder + "/x (1).sh");
     EXPECT_TRUE(fs::exists(folder + "/x.sh"));
 
     platform::writeFileAtomically(staging + "/guid-1", "echo hi\n");
     downloads.progressed("guid-1", 8, 8, DownloadState::completed);
     ASSERT_TRUE(settled("guid-1", [](const Download& download) { return download.state != DownloadState::inProgress; }));
-    EXPECT_EQ(downloads.find("guid-1")->state, DownloadState::completed);
+    EXPECT_EQ(model.download("guid-1")->state, DownloadState::completed);
     EXPECT_EQ(platform::readFile(folder + "/x.sh").bytes, "echo hi\n");
     EXPECT_FALSE(fs::exists(staging + "/guid-1"));
 
@@ -104,8 +106,8 @@ TEST(Downloads, AFinishedDownloadMovesOntoItsReservedName)
     EXPECT_FALSE(fs::exists(folder + "/x (1).sh"));
     EXPECT_FALSE(fs::exists(staging + "/guid-2"));
 
-    EXPECT_EQ(downloads.since(2).size(), 1U);
-    EXPECT_EQ(downloads.nextNumber(), 3U);
+    EXPECT_EQ(model.downloadsSince(2).size(), 1U);
+    EXPECT_EQ(model.nextDownloadNumber(), 3U);
 }
 
 TEST(Downloads, MediaTypesFromTheExtension)

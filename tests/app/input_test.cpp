@@ -148,6 +148,6 @@ TEST(DownloadFile, FollowsTheDownloadIntoTheFolderUnderASafeFreeName)
     // It lands there when the browser finishes it.
     writeFile(std::filesystem::path(staging) / "guid-3", "more figures\n");
     fake.emit("Browser.downloadProgress", {{"guid", "guid-3"}, {"totalBytes", 13}, {"receivedBytes", 13}, {"state", "completed"}});
-    ASSERT_TRUE(fake.browser.changes.waitUntil([&] { return fake.browser.downloads.find("guid-3")->state == DownloadState::completed; }, cdp::after(10)));
+    ASSERT_TRUE(fake.browser.changes.waitUntil([&] { return fake.browser.model.download("guid-3")->state == DownloadState::completed; }, cdp::after(10)));
     EXPECT_EQ(readFile(folder + "/report (2).txt"), "more figures\n");
 }
