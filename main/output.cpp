@@ -30,7 +30,9 @@ void fail(std::string_view message)
 void printLine(std::string_view text)
 {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
+    // An empty view may hold no pointer at all, which fwrite must not be given.
+    bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (!written || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
         failWriting(errno);
 }
 

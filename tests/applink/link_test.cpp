@@ -30,7 +30,7 @@ struct LinkTest : testing::Test {
     ToolRun run(const std::vector<std::string>& arguments, const std::string& program = tool) { return runTool(program, arguments, {.home = home.path.string()}); }
     void answerWith(FakeAnswer answer)
     {
-        app.responder = [answer](const std::string&) { return answer; };
+        app.answerWith([answer](const std::string&) { return answer; });
     }
     std::vector<std::string> responseFiles()
     {

@@ -36,7 +36,7 @@ struct CommandsTest : testing::Test {
     {
         return runTool(tool, arguments, {.home = home.path.string(), .workingDirectory = workingDirectory});
     }
-    void answerWith(FakeResponder responder) { app.responder = std::move(responder); }
+    void answerWith(FakeResponder responder) { app.answerWith(std::move(responder)); }
 };
 
 std::string b64(const std::string& text)
@@ -207,7 +207,7 @@ TEST_F(CommandsTest, AnswersArePrintedAsReceivedUnlessTheyCarryAnError)
              {"not json at all", 0, "not json at all\n", ""},
              {"\xff\xfe not text", 0, "\n", ""},
          }) {
-        answerWith([&](const std::string&) { return FakeAnswer {row.answer}; });
+        answerWith([answer = row.answer](const std::string&) { return FakeAnswer {answer}; });
         ToolRun result = run({"tabs"});
         EXPECT_EQ(result.status, row.status) << row.answer;
         EXPECT_EQ(result.standardOutput, row.standardOutput) << row.answer;
@@ -217,11 +217,7 @@ TEST_F(CommandsTest, AnswersArePrintedAsReceivedUnlessTheyCarryAnError)
 
 TEST_F(CommandsTest, ScriptClickAndTypeRunTheirProgramsAndPrintOk)
 {
-    std::vector<std::string> programs;
-    answerWith([&](const std::string& command) {
-        programs.push_back(platform::base64Decode(command.substr(3)).value_or("(not Base64)"));
-        return FakeAnswer {R"({"ok":true,"result":"clicked"})"};
-    });
+    answerWith([](const std::string&) { return FakeAnswer {R"({"ok":true,"result":"clicked"})"}; });
     ToolRun click = run({"click", "a#more"});
     EXPECT_EQ(click.status, 0);
     EXPECT_EQ(click.standardOutput, "{\"ok\":true}\n");
@@ -229,6 +225,9 @@ TEST_F(CommandsTest, ScriptClickAndTypeRunTheirProgramsAndPrintOk)
     EXPECT_EQ(type.status, 0);
     EXPECT_EQ(type.standardOutput, "{\"ok\":true}\n");
 
+    std::vector<std::string> programs;
+    for (const std::string& command : app.commands())
+        programs.push_back(platform::base64Decode(command.substr(3)).value_or("(not Base64)"));
     ASSERT_EQ(programs.size(), 2u);
     EXPECT_TRUE(programs[0].starts_with("var el = document.querySelector(\"a#more\");\n")) << programs[0];
     EXPECT_TRUE(programs[0].ends_with("\nel.click();\n'clicked'")) << programs[0];
@@ -248,7 +247,7 @@ TEST_F(CommandsTest, ScriptFailuresEndTheRun)
              {"\xff", "Error: malformed response: \n"},
              {"{\"ok\":true,\"result\":" + nestedArrays(100000) + "}", "Error: malformed response: {\"ok\":true,\"result\":" + nestedArrays(100000) + "}\n"},
          }) {
-        answerWith([&](const std::string&) { return FakeAnswer {row.answer}; });
+        answerWith([answer = row.answer](const std::string&) { return FakeAnswer {answer}; });
         ToolRun result = run({"click", "#nope"});
         EXPECT_EQ(result.status, 1) << row.answer;
         EXPECT_EQ(result.standardOutput, "") << row.answer;
@@ -259,7 +258,7 @@ TEST_F(CommandsTest, ScriptFailuresEndTheRun)
 TEST_F(CommandsTest, ScreenshotWritesThePNGAndPrintsItsAbsolutePath)
 {
     const std::string png = "\x89PNG\r\n\x1a\n fake image bytes";
-    answerWith([&](const std::string&) { return FakeAnswer {png}; });
+    answerWith([png](const std::string&) { return FakeAnswer {png}; });
     TemporaryDirectory work;
     writeFile(work.path / "shot.png", "an older file, longer than the new one ......................");
 
@@ -284,7 +283,7 @@ TEST_F(CommandsTest, ScreenshotWritesThePNGAndPrintsItsAbsolutePath)
 TEST_F(CommandsTest, SnapshotOfAnAnswerNestedTooDeepIsMalformed)
 {
     std::string deep = "{\"ok\":true,\"result\":" + nestedArrays(60000) + "}";
-    answerWith([&](const std::string&) { return FakeAnswer {deep}; });
+    answerWith([deep](const std::string&) { return FakeAnswer {deep}; });
     ToolRun result = run({"snapshot"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
@@ -293,7 +292,7 @@ TEST_F(CommandsTest, SnapshotOfAnAnswerNestedTooDeepIsMalformed)
 
 TEST_F(CommandsTest, ScreenshotRefusesATargetThatIsNotARegularFile)
 {
-    answerWith([&](const std::string&) { return FakeAnswer {"\x89PNG\r\n\x1a\n image"}; });
+    answerWith([](const std::string&) { return FakeAnswer {"\x89PNG\r\n\x1a\n image"}; });
     TemporaryDirectory work;
     ASSERT_EQ(mkfifo((work.path / "fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(work.path / "folder");
@@ -314,7 +313,7 @@ TEST_F(CommandsTest, ScreenshotAnswerThatIsNotAPNGFails)
 {
     TemporaryDirectory work;
     for (std::string answer : {R"({"error":"window not ready"})", "GIF89a not a png"}) {
-        answerWith([&](const std::string&) { return FakeAnswer {answer}; });
+        answerWith([answer](const std::string&) { return FakeAnswer {answer}; });
         ToolRun result = run({"screenshot", "out.png"}, work.path);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.standardOutput, "");

@@ -25,7 +25,7 @@ struct BridgeTest : testing::Test {
 
     void answerWith(const std::string& bytes)
     {
-        app.responder = [bytes](const std::string&) { return FakeAnswer {bytes}; };
+        app.answerWith([bytes](const std::string&) { return FakeAnswer {bytes}; });
     }
 
     // The "result" of one tools/call.

@@ -73,6 +73,12 @@ std::vector<std::string> FakeApp::lines()
     return received;
 }
 
+void FakeApp::answerWith(FakeResponder newResponder)
+{
+    std::lock_guard lock(mutex);
+    responder = std::move(newResponder);
+}
+
 void FakeApp::stall(bool stop)
 {
     stalled = stop;
@@ -143,9 +149,13 @@ void FakeApp::run(std::string waitForFile)
         pending.append(buffer, static_cast<size_t>(count));
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             std::string line = pending.substr(0, end);
+            // The test may change the responder between its requests, so
+            // each line is answered by the one in place when it came.
+            FakeResponder respond;
             {
                 std::lock_guard lock(mutex);
                 received.push_back(line);
+                respond = responder;
             }
             changed.notify_all();
             size_t marker = line.rfind(responseMarker);
@@ -155,7 +165,7 @@ void FakeApp::run(std::string waitForFile)
             // Like the app, refuse a name that is no plain response file name.
             if (!name.starts_with("response_") || !name.ends_with(".json") || name.find('/') != std::string::npos)
                 continue;
-            FakeAnswer reply = responder(line.substr(0, marker));
+            FakeAnswer reply = respond(line.substr(0, marker));
             if (reply.delaySeconds <= 0 && !reply.emptyFileFirst && !reply.held) {
                 answer(name, reply); // an app that answers at once
                 continue;

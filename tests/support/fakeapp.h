@@ -25,7 +25,6 @@ struct FakeApp {
     std::string supportDirectory;
     std::string pipePath;
     std::string responseDirectory;
-    FakeResponder responder;
 
     // Creates the pipe at once, or only once the file at waitForFile exists
     // (to stand for an app that a launcher starts).
@@ -33,6 +32,12 @@ struct FakeApp {
     FakeApp(const FakeApp&) = delete;
     FakeApp& operator=(const FakeApp&) = delete;
     ~FakeApp();
+
+    // Answers every later request with the responder. It runs on the fake
+    // app's own thread, ordered with the test's only through the tool's
+    // process, so it keeps copies of what it answers with, and the test
+    // learns what the app was sent from lines() and commands().
+    void answerWith(FakeResponder responder);
 
     // The lines read so far, each without its line feed.
     std::vector<std::string> lines();
@@ -55,6 +60,7 @@ private:
 
     std::mutex mutex;
     std::condition_variable changed;
+    FakeResponder responder;
     std::vector<std::string> received;
     size_t answersWritten = 0;
     bool released = false;
