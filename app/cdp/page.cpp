@@ -40,6 +40,11 @@ void navigateToHistoryEntry(Transport& transport, const std::string& sessionId, 
     transport.call({"Page.navigateToHistoryEntry", {{"entryId", entryId}}, sessionId}, after(commandSeconds));
 }
 
+void resetNavigationHistory(Transport& transport, const std::string& sessionId)
+{
+    transport.call({"Page.resetNavigationHistory", JSON::object(), sessionId}, after(commandSeconds));
+}
+
 void bringToFront(Transport& transport, const std::string& sessionId)
 {
     transport.call({"Page.bringToFront", JSON::object(), sessionId}, after(commandSeconds));

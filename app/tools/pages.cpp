@@ -47,7 +47,10 @@ JSON openAndAnswer(AppContext& app, const JSON& arguments, bool hidden)
     request.hidden = hidden;
     request.incognito = booleanArgument(arguments, "incognito").value_or(false);
     PageRecord page = openPage(app.browser, request);
-    return loadAndAnswer(app, page, stringArgument(arguments, "url"), deadline);
+    JSON answer = loadAndAnswer(app, page, stringArgument(arguments, "url"), deadline);
+    if (stringArgument(arguments, "url") && !answer["page"].value("loading", true))
+        forgetOpeningBlank(app.browser, page);
+    return answer;
 }
 
 } // namespace

@@ -71,6 +71,8 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         LoadResult load = waitForLoad(browser, page.pageId, cdp::after(app.budgets.load));
         if (load.outcome == LoadOutcome::closed)
             throw ToolError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
+        if (load.outcome == LoadOutcome::loaded)
+            forgetOpeningBlank(browser, page);
         if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
             answer["dialog"] = dialogJSON(*dialog);
     }

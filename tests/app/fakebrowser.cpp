@@ -237,6 +237,12 @@ JSON FakeBrowser::answer(const cdp::Command& command)
             entries.push_back({{"id", index + 1}, {"url", target.history[index]}, {"title", titles[target.history[index]]}});
         return {{"currentIndex", target.current}, {"entries", entries}};
     }
+    if (method == "Page.resetNavigationHistory") {
+        Target& target = targetOfSession(command.sessionId);
+        target.history = {target.url()};
+        target.current = 0;
+        return JSON::object();
+    }
     if (method == "Page.navigateToHistoryEntry") {
         Target& target = targetOfSession(command.sessionId);
         target.current = params.value("entryId", 1) - 1;

@@ -249,6 +249,12 @@ TEST(PageTools, NavigatePageLoadsAddressesAndMovesThroughHistory)
         else
             EXPECT_EQ(answer, row.answer) << row.arguments;
     }
+
+    // A page opened with an address has no earlier page, though the app opens it blank first.
+    JSON opened = fake.call("new_page", {{"url", "example.com/"}});
+    std::string openedId = opened["page"].value("pageId", "");
+    EXPECT_EQ(fake.call("navigate_page", {{"pageId", openedId}, {"action", "back"}}),
+        (JSON {{"error", "page " + openedId + " has no earlier page in its history"}}));
 }
 
 TEST(PageTools, APageStillLoadingAtTheBudgetIsAnsweredAsLoading)
