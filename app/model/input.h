@@ -6,9 +6,9 @@
 // scroll waits for the wheel's glide to come to rest.
 #pragma once
 
-#include "app/model/browser.h"
 #include "app/cdp/input.h"
 #include "app/cdp/keys.h"
+#include "app/model/browser.h"
 
 #include <optional>
 #include <string>
