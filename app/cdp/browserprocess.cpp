@@ -31,6 +31,9 @@ std::vector<std::string> browserArguments(const BrowserOptions& options)
         "--disable-renderer-backgrounding",
         "--disable-background-timer-throttling",
         "--disable-backgrounding-occluded-windows",
+        // A capture reads the page from a surface drawn for it, not the
+        // window's: an agent's screenshots come back sooner.
+        "--enable-features=CDPScreenshotNewSurface",
     };
     if (options.headless) {
         arguments.push_back("--headless");
