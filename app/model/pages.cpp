@@ -46,8 +46,13 @@ void Pages::describe(const std::string& targetId, const std::string& url, const 
     PageRecord* page = byTarget(targetId);
     if (!page)
         return;
+    // The browser tells a page's address and title at several moments, and
+    // a word it sent as the page committed can come after the title the
+    // loaded document gave: an empty title does not undo a known one of the
+    // same address.
+    if (!title.empty() || url != page->url)
+        page->title = title;
     page->url = url;
-    page->title = title;
 }
 
 std::optional<ClosedPage> Pages::remove(const std::string& targetId)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <future>
 #include <map>
+#include <tuple>
 
 using platform::JSON;
 
@@ -65,6 +66,26 @@ TEST(Model, APageTakenOutOfAWindowLeavesItAnActivePageWhereverItGoes)
     model.dialogOpened("page-9", {"alert", "hi", ""});
     EXPECT_FALSE(model.dialogIn("page-9"));
     EXPECT_EQ(model.ruleBreaks(), std::vector<std::string> {});
+}
+
+// The browser's word on a page's title that comes late, empty, does not undo
+// the title the loaded document gave; a new address takes its own title.
+TEST(Model, ALateEmptyTitleLeavesTheLoadedOneInPlace)
+{
+    Changes changes;
+    Model model(changes);
+    model.createWindow(false);
+    model.pageAppeared(pageTarget("T1"));
+    const std::tuple<std::string, std::string, std::string> steps[] = {
+        {"http://127.0.0.1/a", "First", "First"},
+        {"http://127.0.0.1/a", "", "First"},
+        {"http://127.0.0.1/b", "", ""},
+        {"http://127.0.0.1/b", "Second", "Second"},
+    };
+    for (const auto& [url, title, kept] : steps) {
+        model.pageDescribed("T1", url, title);
+        EXPECT_EQ(model.page("page-1")->title, kept) << url << " " << title;
+    }
 }
 
 // The page that create_hidden_window opens first appears in the focused
