@@ -3,12 +3,11 @@
 // commands but never wait for one.
 #include "app/model/browser.h"
 
-#include "platform/log.h"
 #include "app/cdp/page.h"
 #include "app/cdp/runtime.h"
 #include "app/cdp/target.h"
+#include "platform/log.h"
 
-#include <set>
 
 using platform::JSON;
 

@@ -210,14 +210,24 @@ PageRecord Model::pageAppeared(const cdp::TargetInfo& target)
     });
 }
 
+// These two change no rule the model keeps, and come with every page and
+// every navigation: no check of the rules after them.
 void Model::pageAttached(const std::string& targetId, const std::string& sessionId)
 {
-    change([&] { pageTable.attach(targetId, sessionId); });
+    {
+        std::lock_guard lock(mutex);
+        pageTable.attach(targetId, sessionId);
+    }
+    changes.announce();
 }
 
 void Model::pageDescribed(const std::string& targetId, const std::string& url, const std::string& title)
 {
-    change([&] { pageTable.describe(targetId, url, title); });
+    {
+        std::lock_guard lock(mutex);
+        pageTable.describe(targetId, url, title);
+    }
+    changes.announce();
 }
 
 std::optional<ClosedPage> Model::pageClosed(const std::string& targetId)
