@@ -1,10 +1,33 @@
 #include "app/cdp/dom.h"
 
+using platform::JSON;
+
 namespace cdp {
 
 void setFileInputFiles(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::vector<std::string>& paths)
 {
     transport.call({"DOM.setFileInputFiles", {{"files", paths}, {"objectId", objectId}}, sessionId}, after(commandSeconds));
+}
+
+std::string frameIdOfElement(Transport& transport, const std::string& sessionId, const std::string& objectId)
+{
+    JSON described = transport.call({"DOM.describeNode", {{"objectId", objectId}}, sessionId}, after(commandSeconds));
+    return described.value("node", JSON::object()).value("frameId", "");
+}
+
+int frameOwner(Transport& transport, const std::string& sessionId, const std::string& frameId)
+{
+    JSON owner = transport.call({"DOM.getFrameOwner", {{"frameId", frameId}}, sessionId}, after(commandSeconds));
+    return owner.value("backendNodeId", 0);
+}
+
+Point contentCorner(Transport& transport, const std::string& sessionId, int backendNodeId)
+{
+    JSON model = transport.call({"DOM.getBoxModel", {{"backendNodeId", backendNodeId}}, sessionId}, after(commandSeconds));
+    JSON content = model.value("model", JSON::object()).value("content", JSON::array());
+    if (content.size() < 2 || !content[0].is_number() || !content[1].is_number())
+        return {};
+    return {content[0].get<double>(), content[1].get<double>()};
 }
 
 } // namespace cdp

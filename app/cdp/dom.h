@@ -2,6 +2,7 @@
 // a file input its files.
 #pragma once
 
+#include "app/cdp/input.h"
 #include "app/cdp/target.h"
 
 #include <string>
@@ -11,5 +12,17 @@ namespace cdp {
 
 // The file input (a remote object) gets the files, and fires input and change.
 void setFileInputFiles(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::vector<std::string>& paths);
+
+// The frame that a frame element (a remote object) shows; empty when it
+// shows none.
+std::string frameIdOfElement(Transport& transport, const std::string& sessionId, const std::string& objectId);
+
+// The element that holds the frame, in the document of the frame around it
+// (asked through the session that reaches that document).
+int frameOwner(Transport& transport, const std::string& sessionId, const std::string& frameId);
+
+// The top-left corner of the element's content box, in the viewport of the
+// frame whose process draws it (its session's).
+Point contentCorner(Transport& transport, const std::string& sessionId, int backendNodeId);
 
 } // namespace cdp

@@ -80,6 +80,37 @@ void insertText(Transport& transport, const std::string& sessionId, const std::s
     transport.call({"Input.insertText", {{"text", text}}, sessionId}, after(commandSeconds));
 }
 
+void typeText(Transport& transport, const std::string& sessionId, const std::string& text)
+{
+    std::vector<JSON> events;
+    for (size_t at = 0; at < text.size();) {
+        // One character: a UTF-8 lead byte and its continuation bytes.
+        size_t length = 1;
+        while (at + length < text.size() && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+            ++length;
+        std::string character = text.substr(at, length);
+        at += length;
+        if (character == "\r")
+            continue;
+        if (character == "\n") {
+            Key enter = keyPressFor("Enter").key;
+            JSON down = keyEvent("keyDown", enter, 0);
+            down["text"] = "\r";
+            events.push_back(down);
+            events.push_back(keyEvent("keyUp", enter, 0));
+            continue;
+        }
+        events.push_back({{"type", "keyDown"}, {"key", character}, {"text", character}, {"unmodifiedText", character}});
+        events.push_back({{"type", "keyUp"}, {"key", character}});
+    }
+    for (size_t index = 0; index < events.size(); ++index) {
+        if (index + 1 < events.size())
+            transport.post({"Input.dispatchKeyEvent", events[index], sessionId});
+        else
+            transport.call({"Input.dispatchKeyEvent", events[index], sessionId}, after(commandSeconds));
+    }
+}
+
 void interceptDrags(Transport& transport, const std::string& sessionId, bool on)
 {
     transport.call({"Input.setInterceptDrags", {{"enabled", on}}, sessionId}, after(commandSeconds));

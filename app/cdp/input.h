@@ -36,6 +36,11 @@ void pressKey(Transport& transport, const std::string& sessionId, const KeyPress
 // the way a keyboard's input method commits it.
 void insertText(Transport& transport, const std::string& sessionId, const std::string& text);
 
+// The text typed key by key, as a person types it: each character goes down
+// and up as a key that types it (a line break as Enter). The keys are sent
+// at once, in order, and the call returns when the last has been handled.
+void typeText(Transport& transport, const std::string& sessionId, const std::string& text);
+
 // While on, a drag that the page starts (HTML drag and drop) does not reach
 // the desktop: the browser reports it (Input.dragIntercepted, with its data)
 // and the app carries it on with dispatchDragEvent.

@@ -41,6 +41,17 @@ void attachToEveryPage(Transport& transport)
     }}, after(commandSeconds));
 }
 
+void attachToFrames(Transport& transport, const std::string& sessionId)
+{
+    // The frame goes on loading meanwhile: the app only runs scripts in it later.
+    transport.post({"Target.setAutoAttach", {
+        {"autoAttach", true},
+        {"waitForDebuggerOnStart", false},
+        {"flatten", true},
+        {"filter", JSON::array({{{"type", "iframe"}, {"exclude", false}}, {{"exclude", true}}})},
+    }, sessionId});
+}
+
 std::string createTarget(Transport& transport, const NewTarget& target)
 {
     JSON params = {{"url", target.url}, {"background", target.background}};

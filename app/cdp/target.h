@@ -34,6 +34,11 @@ void discoverTargets(Transport& transport);
 // not missed. The attachments arrive as Target.attachedToTarget events.
 void attachToEveryPage(Transport& transport);
 
+// Attaches a session to every frame inside the session's page or frame that
+// runs in a process of its own (site isolation), present and future; without
+// waiting.
+void attachToFrames(Transport& transport, const std::string& sessionId);
+
 struct NewTarget {
     std::string url = "about:blank";
     bool background = false;

@@ -77,7 +77,7 @@ JSON runWhenReady(Browser& browser, const PageRecord& page, const ElementTarget&
     for (;;) {
         JSON value;
         try {
-            value = runPageScript(browser, page, [&](int64_t first) { return step(asked, first); }, cdp::after(cdp::commandSeconds));
+            value = runElementScript(browser, page, asked, [&](int64_t first) { return step(asked, first); }, cdp::after(cdp::commandSeconds));
         } catch (const ToolError&) {
             if (!asked.elementId.empty() || cdp::Clock::now() >= deadline)
                 throw;

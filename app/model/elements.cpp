@@ -1,5 +1,6 @@
 #include "app/model/elements.h"
 
+#include "app/cdp/page.h"
 #include "app/cdp/runtime.h"
 #include "app/model/evaluation.h"
 
@@ -37,25 +38,18 @@ std::string newElementObjectGroup()
 
 JSON runPageScript(Browser& browser, const PageRecord& page, const PageScript& script, cdp::Deadline deadline)
 {
-    JSON value = evaluateValueInWorld(browser, page, appWorld, script(nextNumber(browser, page)), deadline);
-    if (!value.is_object())
-        throw ToolError("the page script gave no answer; the page may be changing, try again");
-    if (auto next = value.find("nextElementNumber"); next != value.end()) {
-        if (next->is_number_integer())
-            browser.model.changePage(page.pageId, [&](PageRecord& record) {
-                record.nextElementNumber = std::max(record.nextElementNumber, next->get<int64_t>());
-                return false;
-            });
-        value.erase(next);
-    }
-    if (auto error = value.find("error"); error != value.end())
-        throw ToolError(errorText(*error));
-    return value;
+    return runScriptInFrame(browser, page, mainFrameOf(browser, page), script, deadline);
+}
+
+JSON runElementScript(Browser& browser, const PageRecord& page, const ElementTarget& target, const PageScript& script, cdp::Deadline deadline)
+{
+    return runScriptInFrame(browser, page, frameOfElement(browser, page, target.elementId), script, deadline);
 }
 
 ElementState describeElement(Browser& browser, const PageRecord& page, const ElementTarget& target, bool scroll, cdp::Deadline deadline)
 {
-    JSON described = runPageScript(browser, page, [&](int64_t first) { return describeElementScript(target, scroll, first); }, deadline);
+    ScriptFrame frame = frameOfElement(browser, page, target.elementId);
+    JSON described = runScriptInFrame(browser, page, frame, [&](int64_t first) { return describeElementScript(target, scroll, first); }, deadline);
     ElementState state;
     state.element = described.value("element", JSON::object());
     JSON box = state.element.value("box", JSON::object());
@@ -63,6 +57,17 @@ ElementState describeElement(Browser& browser, const PageRecord& page, const Ele
     state.visible = described.value("visible", false);
     state.inViewport = described.value("inViewport", false);
     state.coveredBy = described.value("coveredBy", "");
+    if (!frame.frameId.empty()) {
+        // The frame's script tells its own viewport; the pointer goes to the top one.
+        cdp::Point origin = frameOrigin(browser, page, frame.frameId);
+        state.box.x += origin.x;
+        state.box.y += origin.y;
+        state.element["box"] = {{"x", state.box.x}, {"y", state.box.y}, {"width", state.box.width}, {"height", state.box.height}};
+        cdp::LayoutMetrics metrics = cdp::layoutMetrics(transportOf(browser), sessionOf(browser, page.pageId));
+        double x = state.box.x + state.box.width / 2;
+        double y = state.box.y + state.box.height / 2;
+        state.inViewport = state.inViewport && x >= 0 && y >= 0 && x < metrics.viewport.width && y < metrics.viewport.height;
+    }
     return state;
 }
 
@@ -85,7 +90,8 @@ HeldElement holdElement(Browser& browser, const PageRecord& page, const ElementT
         byId = {state.element.value("id", ""), ""};
     }
     cdp::Transport& transport = transportOf(browser);
-    std::string sessionId = sessionOf(browser, page.pageId);
+    ScriptFrame frame = frameOfElement(browser, page, byId.elementId);
+    std::string sessionId = frame.sessionId;
     std::string group = newElementObjectGroup();
     auto keeper = std::shared_ptr<void>(nullptr, [&transport, sessionId, group](void*) {
         try {
@@ -94,7 +100,7 @@ HeldElement holdElement(Browser& browser, const PageRecord& page, const ElementT
             // The page or the browser has gone, and the object with it.
         }
     });
-    JSON object = evaluateObjectInWorld(browser, page, appWorld, elementScript(byId, nextNumber(browser, page)), group, deadline);
+    JSON object = evaluateObjectInFrame(browser, page, frame, appWorld, elementScript(byId, nextNumber(browser, page)), group, deadline);
     if (!object.contains("objectId") || !object["objectId"].is_string()) {
         JSON error = object.value("value", JSON("the element could not be found; take a new snapshot"));
         throw ToolError(errorText(error));

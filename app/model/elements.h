@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/model/browser.h"
+#include "app/model/frames.h"
 #include "app/scripts/agentscripts.h"
 
 #include <cstdint>
@@ -19,14 +20,14 @@
 #include <memory>
 #include <string>
 
-// Makes a script's expression from the number where a new document's
-// element numbering starts (snapshotScript, searchDOMScript, …).
-using PageScript = std::function<std::string(int64_t firstElementNumber)>;
-
 // Runs the page script in the page's element world and gives its JSON value,
 // with "nextElementNumber" taken out (and kept in the page's record). A
 // script that answers {"error": text}, or throws, fails with ToolError(text).
 platform::JSON runPageScript(Browser& browser, const PageRecord& page, const PageScript& script, cdp::Deadline deadline);
+
+// The same in the frame whose document gave the target its ID (the main
+// frame for a selector): the scripts that act on one element.
+platform::JSON runElementScript(Browser& browser, const PageRecord& page, const ElementTarget& target, const PageScript& script, cdp::Deadline deadline);
 
 // In the top viewport's CSS pixels.
 struct ElementBox {

@@ -119,18 +119,20 @@ struct ObjectGroup {
     }
 };
 
-// The execution context of the world in the page's current document.
-int worldContext(Browser& browser, const PageRecord& page, const std::string& world, bool fresh)
+// The execution context of the world in the frame's current document.
+int worldContext(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, bool fresh)
 {
+    // A frame's worlds are kept beside the main frame's, under the frame's ID.
+    std::string key = frame.frameId.empty() ? world : world + " " + frame.frameId;
     if (!fresh) {
         if (std::optional<PageRecord> current = browser.model.page(page.pageId)) {
-            if (auto known = current->worlds.find(world); known != current->worlds.end())
+            if (auto known = current->worlds.find(key); known != current->worlds.end())
                 return known->second;
         }
     }
-    int context = cdp::createIsolatedWorld(transportOf(browser), sessionOf(browser, page.pageId), page.targetId, world);
+    int context = cdp::createIsolatedWorld(transportOf(browser), frame.sessionId, frame.frameId.empty() ? page.targetId : frame.frameId, world);
     browser.model.changePage(page.pageId, [&](PageRecord& record) {
-        record.worlds[world] = context;
+        record.worlds[key] = context;
         return false;
     });
     return context;
@@ -139,18 +141,23 @@ int worldContext(Browser& browser, const PageRecord& page, const std::string& wo
 // Runs the evaluation in the world, making the world anew once when the
 // document it knew has gone.
 template<typename Run>
-auto inWorld(Browser& browser, const PageRecord& page, const std::string& world, Run run)
+auto inWorld(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, Run run)
 {
     try {
-        return run(worldContext(browser, page, world, false));
+        return run(worldContext(browser, page, frame, world, false));
     } catch (const cdp::Error& error) {
         if (error.failure != cdp::Failure::refused)
             throw;
-        return run(worldContext(browser, page, world, true));
+        return run(worldContext(browser, page, frame, world, true));
     }
 }
 
+
 } // namespace
+ScriptFrame mainFrameOf(Browser& browser, const PageRecord& page)
+{
+    return {"", sessionOf(browser, page.pageId)};
+}
 
 std::string exceptionMessage(const JSON& details)
 {
@@ -195,7 +202,7 @@ Evaluation evaluateInWorld(Browser& browser, const PageRecord& page, const std::
     cdp::Transport& transport = transportOf(browser);
     std::string sessionId = sessionOf(browser, page.pageId);
     ObjectGroup group {transport, sessionId};
-    cdp::Outcome evaluated = inWorld(browser, page, world, [&](int context) {
+    cdp::Outcome evaluated = inWorld(browser, page, mainFrameOf(browser, page), world, [&](int context) {
         return cdp::evaluate(transport, sessionId, {
             .expression = program,
             .contextId = context,
@@ -218,10 +225,13 @@ Evaluation evaluateInWorld(Browser& browser, const PageRecord& page, const std::
 
 JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, cdp::Deadline deadline)
 {
-    cdp::Transport& transport = transportOf(browser);
-    std::string sessionId = sessionOf(browser, page.pageId);
-    cdp::Outcome evaluated = inWorld(browser, page, world, [&](int context) {
-        return cdp::evaluate(transport, sessionId, {.expression = expression, .contextId = context}, deadline);
+    return evaluateValueInFrame(browser, page, mainFrameOf(browser, page), world, expression, deadline);
+}
+
+JSON evaluateValueInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, cdp::Deadline deadline)
+{
+    cdp::Outcome evaluated = inWorld(browser, page, frame, world, [&](int context) {
+        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context}, deadline);
     });
     if (evaluated.exceptionDetails)
         throw ToolError(exceptionMessage(*evaluated.exceptionDetails));
@@ -230,10 +240,13 @@ JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::s
 
 JSON evaluateObjectInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline)
 {
-    cdp::Transport& transport = transportOf(browser);
-    std::string sessionId = sessionOf(browser, page.pageId);
-    cdp::Outcome evaluated = inWorld(browser, page, world, [&](int context) {
-        return cdp::evaluate(transport, sessionId, {.expression = expression, .contextId = context, .returnByValue = false, .objectGroup = objectGroup}, deadline);
+    return evaluateObjectInFrame(browser, page, mainFrameOf(browser, page), world, expression, objectGroup, deadline);
+}
+
+JSON evaluateObjectInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline)
+{
+    cdp::Outcome evaluated = inWorld(browser, page, frame, world, [&](int context) {
+        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context, .returnByValue = false, .objectGroup = objectGroup}, deadline);
     });
     if (evaluated.exceptionDetails)
         throw ToolError(exceptionMessage(*evaluated.exceptionDetails));

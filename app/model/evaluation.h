@@ -21,6 +21,17 @@ struct Evaluation {
 inline const std::string agentWorld = "corvane-agent";
 inline const std::string appWorld = "corvane";
 
+// A frame to run a script in: the page's main frame (no ID), or a frame of
+// another origin inside it, with the session that reaches it (the page's,
+// or the frame's own when it runs in a process of its own).
+struct ScriptFrame {
+    std::string frameId;
+    std::string sessionId;
+    bool operator==(const ScriptFrame&) const = default;
+};
+
+ScriptFrame mainFrameOf(Browser& browser, const PageRecord& page);
+
 // What was thrown, from a call's exceptionDetails: an Error as the console
 // shows it ("TypeError: x is not a function"), anything else as its value.
 std::string exceptionMessage(const platform::JSON& details);
@@ -44,8 +55,12 @@ Evaluation evaluateInWorld(Browser& browser, const PageRecord& page, const std::
 // isolated world; a thrown exception becomes a ToolError with its message.
 platform::JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, cdp::Deadline deadline);
 
+// The same in the named world of one of the page's frames.
+platform::JSON evaluateValueInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, cdp::Deadline deadline);
+
 // The expression's value as a remote object of the named isolated world
 // (cdp::Outcome's result: "objectId" for an object, "value" for a plain
 // value), kept in the object group until that is released; a thrown
 // exception becomes a ToolError with its message.
 platform::JSON evaluateObjectInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline);
+platform::JSON evaluateObjectInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline);

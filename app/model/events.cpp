@@ -36,6 +36,45 @@ void pageClosed(Browser& browser, const std::string& targetId)
         cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
 }
 
+// The page that a session belongs to: its own, or one of its frames'.
+std::optional<PageRecord> pageOwningSession(Browser& browser, const std::string& sessionId)
+{
+    if (std::optional<PageRecord> page = browser.model.pageBySession(sessionId))
+        return page;
+    for (PageRecord& page : browser.model.pages()) {
+        for (const auto& [frameId, frameSession] : page.frameSessions) {
+            if (frameSession == sessionId)
+                return std::move(page);
+        }
+    }
+    return std::nullopt;
+}
+
+// A frame of another site, in a process of its own, attached through the
+// session of the page (or frame) that holds it; false when no page does.
+bool frameAttached(Browser& browser, const std::string& parentSession, const std::string& frameId, const std::string& session)
+{
+    std::optional<PageRecord> page = pageOwningSession(browser, parentSession);
+    if (!page)
+        return false;
+    browser.model.changePage(page->pageId, [&](PageRecord& record) {
+        record.frameSessions[frameId] = session;
+        return false;
+    });
+    return true;
+}
+
+void frameDetached(Browser& browser, const std::string& session)
+{
+    std::optional<PageRecord> page = pageOwningSession(browser, session);
+    if (!page || page->sessionId == session)
+        return;
+    browser.model.changePage(page->pageId, [&](PageRecord& record) {
+        std::erase_if(record.frameSessions, [&](const auto& entry) { return entry.second == session; });
+        return false;
+    });
+}
+
 void handlePageEvent(Browser& browser, const std::string& method, const JSON& params, const std::string& sessionId)
 {
     std::optional<PageRecord> page = browser.model.pageBySession(sessionId);
@@ -57,9 +96,11 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         JSON frame = params.value("frame", JSON::object());
         if (text(frame, "id") == page->targetId) {
             std::string url = text(frame, "url") + text(frame, "urlFragment");
-            // A new document: its isolated worlds are new as well.
+            // A new document: its isolated worlds and frames are new as well.
             browser.model.changePage(page->pageId, [&](PageRecord& record) {
                 record.worlds.clear();
+                record.frames.clear();
+                record.frameNumbers.clear();
                 record.url = url;
                 ++record.navigations;
                 return true;
@@ -113,11 +154,17 @@ void handleEvent(Browser& browser, const JSON& event)
                 browser.model.pageAppeared(target);
                 browser.model.pageAttached(target.targetId, session);
                 cdp::enablePageEvents(transport, session);
+                cdp::attachToFrames(transport, session);
                 cdp::runIfWaitingForDebugger(transport, session);
+            } else if (target.type == "iframe" && frameAttached(browser, text(event, "sessionId"), target.targetId, session)) {
+                // Frames inside it that run in yet another process.
+                cdp::attachToFrames(transport, session);
             } else {
                 cdp::runIfWaitingForDebugger(transport, session);
                 cdp::detachFromTarget(transport, session);
             }
+        } else if (method == "Target.detachedFromTarget") {
+            frameDetached(browser, text(params, "sessionId"));
         } else if (method == "Target.targetInfoChanged") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
             browser.model.pageDescribed(target.targetId, target.url, target.title);

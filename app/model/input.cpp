@@ -12,11 +12,21 @@ using platform::JSON;
 
 namespace {
 
-// A drag moves the pointer in this many steps, as a hand does, so that the
-// page sees it travel (and a pointer-driven drag follows).
-constexpr int dragSteps = 6;
-// How long a page may take to begin an HTML drag once the pointer moves.
+// A drag moves the pointer in steps a frame apart, as a hand does, so that the
+// page sees it travel (and a pointer-driven drag follows); the first steps
+// start it. Over the target it rests a while, still moving a little, since
+// sortable lists reorder on the events that come there and ignore some of
+// them right after each reorder.
+constexpr int pathSteps = 12;
+constexpr int startSteps = 2;
+constexpr auto stepInterval = std::chrono::milliseconds(16);
+constexpr int restSteps = 5;
+constexpr auto restInterval = std::chrono::milliseconds(40);
+// How long a page may take to begin an HTML drag once the pointer moves: an
+// element marked draggable surely does; any other only if its page makes it
+// draggable as the button goes down, which it has done by then.
 constexpr double dragStartSeconds = 1;
+constexpr double undeclaredDragStartSeconds = 0.15;
 // The wheel's scrolling glides for a few frames; it has come to rest when two
 // looks a few frames apart agree. A wheel that moves nothing within a moment
 // has been taken by the page (or nothing could move).
@@ -73,47 +83,78 @@ void insertText(Browser& browser, const PageRecord& page, const std::string& tex
     cdp::insertText(transportOf(browser), session, text);
 }
 
-bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool htmlDrag)
+void typeText(Browser& browser, const PageRecord& page, const std::string& text)
+{
+    std::string session = focusedSessionOf(browser, page);
+    cdp::typeText(transportOf(browser), session, text);
+}
+
+bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable)
 {
     cdp::Transport& transport = transportOf(browser);
     std::string session = focusedSessionOf(browser, page);
+    // Drags are intercepted whatever the element says: a drag library may
+    // make its item draggable only when the button goes down.
+    clearDraggedData(browser, page.pageId);
+    cdp::interceptDrags(transport, session, true);
+    auto stopIntercepting = [&] {
+        try {
+            cdp::interceptDrags(transport, session, false);
+        } catch (const cdp::Error&) {
+        }
+    };
     bool dropped = false;
-    if (htmlDrag) {
-        clearDraggedData(browser, page.pageId);
-        cdp::interceptDrags(transport, session, true);
-    }
     try {
         cdp::movePointer(transport, session, from);
         cdp::pressPointer(transport, session, from);
-        for (int step = 1; step <= dragSteps; ++step)
-            cdp::movePointer(transport, session, between(from, to, static_cast<double>(step) / dragSteps), true);
-        JSON data;
-        if (htmlDrag) {
-            browser.changes.waitUntil([&] {
-                std::optional<PageRecord> current = browser.model.page(page.pageId);
-                return !current || !current->draggedData.is_null();
-            }, cdp::after(dragStartSeconds));
-            if (std::optional<PageRecord> current = browser.model.page(page.pageId))
-                data = current->draggedData;
+        // The first steps start the drag; a page that starts an HTML drag
+        // tells the browser at once, which tells the app.
+        Point at = from;
+        for (int step = 1; step <= startSteps; ++step) {
+            at = between(from, to, static_cast<double>(step) / pathSteps);
+            cdp::movePointer(transport, session, at, true);
+            std::this_thread::sleep_for(stepInterval);
         }
+        browser.changes.waitUntil([&] {
+            std::optional<PageRecord> current = browser.model.page(page.pageId);
+            return !current || !current->draggedData.is_null();
+        }, cdp::after(declaredDraggable ? dragStartSeconds : undeclaredDragStartSeconds));
+        JSON data;
+        if (std::optional<PageRecord> current = browser.model.page(page.pageId))
+            data = current->draggedData;
         if (!data.is_null()) {
-            for (const char* type : {"dragEnter", "dragOver", "drop"})
-                cdp::dispatchDragEvent(transport, session, type, to, data);
+            // The browser holds the drag for the app, which carries it along
+            // the path and rests over the target, as a hand does, before the drop.
+            cdp::dispatchDragEvent(transport, session, "dragEnter", at, data);
+            for (int step = startSteps + 1; step <= pathSteps; ++step) {
+                cdp::dispatchDragEvent(transport, session, "dragOver", between(from, to, static_cast<double>(step) / pathSteps), data);
+                std::this_thread::sleep_for(stepInterval);
+            }
+            for (int look = 0; look < restSteps; ++look) {
+                std::this_thread::sleep_for(restInterval);
+                cdp::dispatchDragEvent(transport, session, "dragOver", to, data);
+            }
+            cdp::dispatchDragEvent(transport, session, "drop", to, data);
             dropped = true;
+        } else {
+            for (int step = startSteps + 1; step <= pathSteps; ++step) {
+                cdp::movePointer(transport, session, between(from, to, static_cast<double>(step) / pathSteps), true);
+                std::this_thread::sleep_for(stepInterval);
+            }
+            // A pointer-driven drag follows the pointer's last moves a frame later.
+            for (int look = 0; look < restSteps; ++look) {
+                std::this_thread::sleep_for(restInterval);
+                cdp::movePointer(transport, session, to, true);
+            }
         }
         cdp::releasePointer(transport, session, to);
     } catch (...) {
-        if (htmlDrag) {
-            try {
-                cdp::interceptDrags(transport, session, false);
-            } catch (const cdp::Error&) {
-            }
-        }
+        stopIntercepting();
+        clearDraggedData(browser, page.pageId);
         throw;
     }
     // The person's own drags in this page must reach the desktop again.
-    if (htmlDrag)
-        cdp::interceptDrags(transport, session, false);
+    stopIntercepting();
     clearDraggedData(browser, page.pageId);
     return dropped;
 }

@@ -31,10 +31,16 @@ void pressKey(Browser& browser, const PageRecord& page, const KeyPress& press);
 // Text as typing inserts it where the page's focus is.
 void insertText(Browser& browser, const PageRecord& page, const std::string& text);
 
-// Press, move in steps, release. When the page begins an HTML drag (the
-// browser holds it for the app), it is carried to the point and dropped
-// there with the data the page gave it; whether it was.
-bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool htmlDrag);
+// Text typed key by key where the page's focus is, as a person types it:
+// rich-text editors build their content from the keys.
+void typeText(Browser& browser, const PageRecord& page, const std::string& text);
+
+// Press, move in steps, rest over the point, release. When the page begins
+// an HTML drag (the browser holds it for the app), it is carried to the point
+// and dropped there with the data the page gave it; whether the page ran one.
+// declaredDraggable: the element is marked draggable, so a drag surely
+// starts and is waited for longer.
+bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable);
 
 // Turns the wheel at the point.
 void turnWheel(Browser& browser, const PageRecord& page, Point at, double deltaX, double deltaY);

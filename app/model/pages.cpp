@@ -130,8 +130,11 @@ bool Pages::noteFocusEmulated(const std::string& pageId, const std::string& sess
 
 void Pages::forgetWorlds(const std::string& pageId)
 {
-    if (auto page = pages.find(pageId); page != pages.end())
+    if (auto page = pages.find(pageId); page != pages.end()) {
         page->second.worlds.clear();
+        page->second.frames.clear();
+        page->second.frameNumbers.clear();
+    }
 }
 
 void Pages::setWorld(const std::string& pageId, const std::string& worldName, int contextId)

@@ -14,6 +14,22 @@
 #include <string>
 #include <vector>
 
+// A frame of another origin inside a page, that the page scripts have
+// reached: the frame its element sits in (empty: the main frame).
+struct FrameRecord {
+    std::string parentFrameId;
+    bool operator==(const FrameRecord&) const = default;
+};
+
+// Element numbers [first, end) that the scripts gave out in a frame of
+// another origin; every other number belongs to the main frame's document.
+struct FrameNumbers {
+    int64_t first = 0;
+    int64_t end = 0;
+    std::string frameId;
+    bool operator==(const FrameNumbers&) const = default;
+};
+
 struct PageRecord {
     std::string pageId;
     std::string targetId;
@@ -33,6 +49,11 @@ struct PageRecord {
     platform::JSON draggedData; // what a drag the page began carries, while the app holds that drag
     std::string focusEmulatedIn; // the session that makes the page behave as focused (cdp/input.h)
     int64_t nextElementNumber = 1;     // past every element number given out in the page (elements.h)
+    // Frames that run out of the page's process (site isolation), each with
+    // a session of its own: frame ID → session.
+    std::map<std::string, std::string> frameSessions;
+    std::map<std::string, FrameRecord> frames; // frames of other origins reached, by frame ID (frames.h)
+    std::vector<FrameNumbers> frameNumbers;
     bool operator==(const PageRecord&) const = default;
 };
 

@@ -4,7 +4,7 @@
 // the focus and the selection where typing must go, and set what a person
 // sets through the browser's own pickers (dates, colours, options).
 //
-//   fillPrepare {value, clear}: {mode: "type", hasContent, element} with the
+//   fillPrepare {value, clear}: {mode: "type", hasContent, richText, element} with the
 //     field in view, the focus in it and its content selected (clear) or the
 //     caret at its end, and change to fire once the app's typing has gone
 //     in; or {mode: "set", value, element} for the kinds of input whose value
@@ -132,7 +132,8 @@ function fillPrepare(element) {
     element.addEventListener('input', typed, true);
     setTimeout(() => element.removeEventListener('input', typed, true), TYPING_MS);
   }
-  return {mode: 'type', hasContent: Boolean(args.clear) && before !== '', element: summary};
+  const richText = element.isContentEditable && element.localName !== 'input' && element.localName !== 'textarea';
+  return {mode: 'type', hasContent: Boolean(args.clear) && before !== '', richText, element: summary};
 }
 
 function checkState(element) {

@@ -80,7 +80,8 @@ std::string scrollPositionScript();
 // element does not fit it:
 // {"mode": "type", "hasContent", "element"} with the field in view, the focus
 // in it and its content selected (clear) or the caret at its end, for the app
-// to type into at once (change fires when that typing has gone in); {"mode":
+// to type into at once (change fires when that typing has gone in; "richText"
+// when the field is an editable element, whose editor wants keys); {"mode":
 // "set", "value", "element"} for the inputs whose value is set whole (dates,
 // numbers, colours, ranges), input and change fired; or {"notReady",
 // "element"} while the field is not drawn. "element" is {"id","role","name"}.

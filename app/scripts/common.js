@@ -11,7 +11,7 @@ const INTERACTIVE_ROLES = new Set([
 // Roles whose name comes from their content when nothing else names them.
 const NAME_FROM_CONTENT = new Set([
   'button', 'link', 'heading', 'checkbox', 'radio', 'switch', 'tab', 'menuitem', 'menuitemcheckbox',
-  'menuitemradio', 'option', 'treeitem', 'cell', 'columnheader', 'rowheader', 'gridcell', 'tooltip', 'generic',
+  'menuitemradio', 'option', 'treeitem', 'listitem', 'cell', 'columnheader', 'rowheader', 'gridcell', 'tooltip', 'generic',
 ]);
 const SKIPPED_TAGS = new Set(['script', 'style', 'noscript', 'template', 'head', 'meta', 'link', 'title', 'base']);
 const NAME_LIMIT = 100;
@@ -396,8 +396,18 @@ function labelsShownControl(element) {
   return !!control && !hidesSubtree(control) && isShown(control);
 }
 
+// Collections whose items a person picks: a pointer cursor on the whole
+// collection does not make its items one target.
+const COLLECTION_ROLES = new Set(['list', 'listbox', 'menu', 'menubar', 'tree', 'treegrid', 'grid', 'table', 'rowgroup', 'tablist', 'radiogroup']);
+
+// A cursor that says "press here": pointing, or grabbing something to drag.
+function isHandCursor(cursor) {
+  return cursor === 'pointer' || cursor === 'grab' || cursor === 'move';
+}
+
 // Elements a person can act on: controls, links, ARIA widgets, anything
-// focusable by tab, and the outermost element that shows a pointer cursor.
+// focusable by tab, what can be dragged, and the outermost element that
+// shows a pointer (or grab) cursor.
 function isInteractive(element, role, insideClickable) {
   if (role === 'option' && element.localName === 'option') return false;
   if (INTERACTIVE_ROLES.has(role)) return true;
@@ -406,12 +416,14 @@ function isInteractive(element, role, insideClickable) {
   if ((element.localName === 'label' && labelsShownControl(element)) || element.localName === 'iframe') return false;
   if (element.hasAttribute('tabindex') && element.tabIndex >= 0) return true;
   if (element.hasAttribute('onclick')) return true;
+  // Drag libraries mark what they let a person drag.
+  if (element.getAttribute('draggable') === 'true' || element.classList.contains('ui-sortable-handle') || element.classList.contains('ui-draggable')) return true;
   if (insideClickable) return false;
   const style = styleOf(element);
-  if (!style || style.cursor !== 'pointer') return false;
+  if (!style || !isHandCursor(style.cursor)) return false;
   const parent = element.parentElement || (element.getRootNode().host || null);
   const parentStyle = parent ? styleOf(parent) : null;
-  return !parentStyle || parentStyle.cursor !== 'pointer';
+  return !parentStyle || parentStyle.cursor !== style.cursor || COLLECTION_ROLES.has(roleOf(parent));
 }
 
 // Where the frame that holds a document draws it, in the top viewport.
@@ -455,7 +467,11 @@ function boxOf(element) {
 const REGISTRY_KEY = '__corvaneElementIds';
 function elementRegistry(create) {
   let registry = window[REGISTRY_KEY];
-  if (registry && registry.document === document) return registry;
+  if (registry && registry.document === document) {
+    // The page's other frames give out numbers from the same count.
+    if (create) registry.next = Math.max(registry.next, Number(args.firstElementNumber) || 1);
+    return registry;
+  }
   if (!create) return registry ? {stale: true} : null;
   const first = Math.max(Number(args.firstElementNumber) || 1, registry ? registry.next : 1);
   registry = {document, first, next: first, byNumber: new Map(), byElement: new WeakMap()};
@@ -472,6 +488,25 @@ function elementIdOf(element) {
     registry.byNumber.set(number, new WeakRef(element));
   }
   return 'sub-' + number;
+}
+
+// Frames whose document this world cannot reach (another origin): each is
+// kept under a number for the app, which runs the scripts inside it, and
+// comes with where it draws its document in this world's viewport.
+const FRAME_SLOTS_KEY = '__corvaneFrameSlots';
+function frameSlots(fresh) {
+  if (fresh || !Array.isArray(window[FRAME_SLOTS_KEY])) {
+    Object.defineProperty(window, FRAME_SLOTS_KEY, {value: [], configurable: true, writable: true, enumerable: false});
+  }
+  return window[FRAME_SLOTS_KEY];
+}
+function frameSlotOf(frame) {
+  const slots = frameSlots(false);
+  let slot = slots.indexOf(frame);
+  if (slot < 0) slot = slots.push(frame) - 1;
+  const offset = contentOffset(frame);
+  const outer = frameOffset(frame.ownerDocument);
+  return {slot, x: round(offset.x + outer.x), y: round(offset.y + outer.y)};
 }
 
 function existingIdOf(element) {
@@ -635,15 +670,29 @@ function deepElementFromPoint(x, y) {
   return null;
 }
 
-// Whether node is the ancestor or inside it, across shadow roots and frames.
+// Whether node is the ancestor or inside it, as the page is drawn: what is
+// slotted into an element counts as inside it, across shadow roots and frames.
 function isWithin(node, ancestor) {
   for (let current = node; current;) {
     if (current === ancestor) return true;
+    if (current.assignedSlot) {
+      current = current.assignedSlot;
+      continue;
+    }
     const parent = current.parentNode;
     if (!parent) return false;
     if (parent.nodeType === 11) current = parent.host || null;
     else if (parent.nodeType === 9) current = parent.defaultView ? parent.defaultView.frameElement : null;
     else current = parent;
+  }
+  return false;
+}
+
+// Whether the element is a shadow host that the node lives in: a hit test
+// that stops at the host of a control stands for the control.
+function isHostOf(element, node) {
+  for (let root = node.getRootNode(); root && root.host; root = root.host.getRootNode()) {
+    if (root.host === element) return true;
   }
   return false;
 }

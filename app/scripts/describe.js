@@ -26,7 +26,7 @@ if (result.visible && result.inViewport) {
   const hit = deepElementFromPoint(x, y);
   // A label stands for its control: clicking it acts on the control.
   const label = hit && hit.closest('label');
-  if (hit && !isWithin(hit, element) && !(label && label.control === element)) result.coveredBy = shortDescription(hit);
+  if (hit && !isWithin(hit, element) && !isHostOf(hit, element) && !(label && label.control === element)) result.coveredBy = shortDescription(hit);
 }
 result.nextElementNumber = elementRegistry(true).next;
 return result;

@@ -5,7 +5,8 @@
 // (XPath sees documents only). The first args.limit matches get element
 // IDs: {"matches":[{"id","tag","text","selector"}], "total",
 // "nextElementNumber"}. An invalid selector or XPath answers the browser's
-// own message.
+// own message. Frames of other origins are listed in "frames" (their slots),
+// for the app to search them in their own worlds.
 
 const mode = args.mode == null ? 'text' : String(args.mode);
 const query = String(args.query == null ? '' : args.query);
@@ -101,4 +102,14 @@ function matchText(element) {
 const matches = found.slice(0, limit).map(element => ({
   id: elementIdOf(element), tag: element.localName, text: matchText(element), selector: selectorOf(element),
 }));
-return {matches, total: found.length, nextElementNumber: elementRegistry(true).next};
+const result = {matches, total: found.length, nextElementNumber: elementRegistry(true).next};
+// Frames of other origins, for the app to search in their own worlds.
+frameSlots(true);
+const frames = [];
+for (const scope of [document, ...nestedRoots(document)]) {
+  for (const frame of scope.querySelectorAll('iframe, frame')) {
+    if (!frameDocument(frame)) frames.push({slot: frameSlotOf(frame).slot});
+  }
+}
+if (frames.length) result.frames = frames;
+return result;

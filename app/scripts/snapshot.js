@@ -6,22 +6,31 @@
 // "text ..." for visible text between them (cut short: get_page_content has
 // it whole). Names are not quoted: the ID ends the name, the line ends the
 // rest. With args.enhanced it also lists every control of the outline with
-// its ID, states and box in the top viewport.
+// its ID, states and box in the top viewport. A frame whose document this
+// world cannot reach (another origin) is listed in "frames" with the line
+// its document goes after: the app outlines it in the frame's own world.
 
 const TEXT_LIMIT = 100;
 const OPTION_LIMIT = 100;
 const CONTAINER_ROLES = new Set([
   'banner', 'navigation', 'main', 'complementary', 'contentinfo', 'search', 'form', 'region', 'dialog',
   'alertdialog', 'alert', 'status', 'group', 'radiogroup', 'tablist', 'menu', 'menubar', 'toolbar', 'tree',
-  'grid', 'tabpanel', 'iframe',
+  'grid', 'treegrid', 'tabpanel', 'iframe', 'row',
 ]);
 // Containers that say nothing without a name.
-const NAMED_ONLY = new Set(['form', 'region', 'group', 'radiogroup', 'status', 'tablist', 'menu', 'menubar', 'toolbar', 'tree', 'grid', 'tabpanel']);
+const NAMED_ONLY = new Set(['form', 'region', 'group', 'radiogroup', 'status', 'tablist', 'menu', 'menubar', 'toolbar', 'tree', 'grid', 'treegrid', 'tabpanel']);
+// Controls whose line shows their value, not what they hold.
+const VALUE_ROLES = new Set(['textbox', 'searchbox', 'combobox', 'slider', 'spinbutton', 'scrollbar', 'progressbar', 'meter']);
+// Headers a person clicks to sort or filter a table by.
+const HEADER_ROLES = new Set(['columnheader', 'rowheader']);
+// Widgets whose rows and items are targets wherever they are; a plain list
+// or table only when it is itself a control.
+const WIDGET_COLLECTIONS = new Set(['grid', 'treegrid', 'listbox', 'menu', 'menubar', 'tree', 'tablist', 'radiogroup']);
 
 const elements = [];
 
-function node(line, kind, id) {
-  return {line, kind, id, children: [], text: ''};
+function node(line, kind, id, role) {
+  return {line, kind, id, role, children: [], text: ''};
 }
 
 // Lines keep the order of the page: text gathered so far goes first.
@@ -49,9 +58,8 @@ function optionsLine(select) {
   return 'options: ' + shown + (labels.length > OPTION_LIMIT ? ' | \u2026' + (labels.length - OPTION_LIMIT) + ' more' : '');
 }
 
-function interactiveLine(element, role) {
+function interactiveLine(element, role, name) {
   const id = elementIdOf(element);
-  const name = nameOf(element, role);
   const states = statesOf(element, role);
   const value = cut(clean(valueOf(element, role)), TEXT_LIMIT);
   const shownRole = role === 'heading' ? 'h' + headingLevel(element) : role || 'generic';
@@ -64,9 +72,20 @@ function interactiveLine(element, role) {
   return line;
 }
 
+// A frame's document, or an editable document (a rich-text editor's
+// frame): the body itself is then the field.
+function walkDocument(doc, into, frameName) {
+  const body = doc.body;
+  if (!body) return;
+  if (isEditableRoot(body) || doc.designMode === 'on') visit(body, into, {text: true, insideInteractive: false, name: frameName});
+  else walk(body, into, {text: true, insideInteractive: false});
+}
+
 // context.text: whether text here is worth a line (not inside a control's
 // or a label's name); context.insideInteractive: under an element with a
-// line of its own, where only further controls get lines.
+// line of its own, where only further controls get lines; context.items:
+// directly inside a collection a person picks from, whose items and rows
+// are targets even without a cue of their own.
 function walk(parentNode, into, context) {
   const style = isElement(parentNode) ? styleOf(parentNode) : null;
   const drawn = !style || style.visibility === 'visible';
@@ -89,12 +108,24 @@ function visit(element, into, context) {
 
   const role = roleOf(element);
   const tag = element.localName;
-  if (drawn && isInteractive(element, role, context.insideInteractive) && isShown(element)) {
-    const item = node(interactiveLine(element, role), 'interactive', elementIdOf(element));
+  // In a widget, rows, items and headers are targets; elsewhere a header is
+  // one when it sorts.
+  const isItem = (context.items && (role === 'listitem' || role === 'row' || role === 'treeitem' || HEADER_ROLES.has(role)))
+    || (HEADER_ROLES.has(role) && element.hasAttribute('aria-sort'));
+  if (drawn && (isInteractive(element, role, context.insideInteractive) || isItem) && isShown(element)) {
+    // Collections and rows show what they hold; other controls are named by it.
+    const holdsContent = role === 'row' || (role && !NAME_FROM_CONTENT.has(role) && !VALUE_ROLES.has(role) && role !== 'listitem');
+    const name = role === 'row' ? '' : nameOf(element, role) || context.name || '';
+    const item = node(interactiveLine(element, role, name), 'interactive', elementIdOf(element), role || 'generic');
+    item.name = name;
     append(into, item);
     if (tag === 'select') {
       const options = optionsLine(element);
       if (options) item.children.push(node(options, 'text'));
+    } else if (holdsContent) {
+      walk(element, item, {text: true, insideInteractive: false, items: COLLECTION_ROLES.has(role) || (role === 'row' && context.items)});
+      flushText(item);
+      if (role === 'row') nameRowByCells(item);
     } else if (tag !== 'input' && tag !== 'textarea') {
       walk(element, item, {text: false, insideInteractive: true});
     }
@@ -110,40 +141,92 @@ function visit(element, into, context) {
     }
     if (existing) heading.line += ' [' + existing + ']';
     if (heading.line.length > 2 || heading.children.length) append(into, heading);
-  } else if (CONTAINER_ROLES.has(role) && !context.insideInteractive && !(NAMED_ONLY.has(role) && !nameOf(element, role))) {
-    const frame = isFrame(element);
-    const inner = frame ? frameDocument(element) : null;
-    const name = nameOf(element, role);
-    const container = node(role + (name ? ' ' + name : ''), frame && !inner ? 'frame' : 'container');
-    if (frame && !inner) container.line += ' cross-origin';
+  } else if (isFrame(element)) {
+    // A frame shows its document wherever it sits, inside a control too.
+    const inner = frameDocument(element);
+    const name = nameOf(element, 'iframe');
+    const container = node('iframe' + (name ? ' ' + name : ''), inner ? 'container' : 'frame');
+    if (!inner) {
+      container.line += ' cross-origin';
+      if (drawn && isShown(element)) container.frame = frameSlotOf(element);
+    }
     const existing = existingIdOf(element);
     if (existing) container.line += ' [' + existing + ']';
     append(into, container);
     // A frame that is not drawn hides its whole document.
-    if (inner && inner.body && drawn) walk(inner.body, container, {text: true, insideInteractive: false});
-    else if (!frame) walk(element, container, {text: true, insideInteractive: false});
+    if (inner && drawn) walkDocument(inner, container, name);
     flushText(container);
+  } else if (CONTAINER_ROLES.has(role) && !context.insideInteractive && !(NAMED_ONLY.has(role) && !nameOf(element, role))) {
+    const name = role === 'row' ? '' : nameOf(element, role);
+    const container = node(role + (name ? ' ' + name : ''), 'container', null, role);
+    const existing = existingIdOf(element);
+    if (existing) container.line += ' [' + existing + ']';
+    append(into, container);
+    walk(element, container, {text: true, insideInteractive: false, items: WIDGET_COLLECTIONS.has(role) || (role === 'row' && context.items)});
+    flushText(container);
+    if (role === 'row') nameRowByCells(container);
   } else if (labelsShownControl(element) || (tag === 'legend' && element.parentElement && element.parentElement.localName === 'fieldset')) {
     // A label's text is already its control's name, as a legend's is its group's.
-    walk(element, into, {text: false, insideInteractive: context.insideInteractive});
-  } else if (tag !== 'select' && tag !== 'textarea' && !isFrame(element)) {
-    walk(element, into, context);
+    walk(element, into, {text: false, insideInteractive: context.insideInteractive, items: false});
+  } else if (tag !== 'select' && tag !== 'textarea') {
+    const items = WIDGET_COLLECTIONS.has(role) || (context.items && (!role || role === 'rowgroup'));
+    walk(element, into, {text: context.text, insideInteractive: context.insideInteractive, items});
   }
   if (block) flushText(into);
 }
 
+// A row of plain cells is one line named by its cells: "row Ada | 37 | Oslo".
+function nameRowByCells(row) {
+  if (!row.children.length || row.children.some(child => child.kind !== 'text')) return;
+  const cells = row.children.map(child => child.line.slice(5)).join(' | ');
+  row.children = [];
+  row.line = row.line.replace(/^row/, 'row ' + cut(cells, TEXT_LIMIT * 2));
+  row.named = true;
+}
+
+frameSlots(true);
 const outline = node(null, 'container');
-const start = document.body || document.documentElement;
-if (start) {
-  walk(start, outline, {text: true, insideInteractive: false});
-  flushText(outline);
+if (document.body) walkDocument(document, outline);
+else if (document.documentElement) walk(document.documentElement, outline, {text: true, insideInteractive: false});
+flushText(outline);
+
+// A control and the element that wraps it (a web component's host, a
+// clickable box around a button) are one control to a person: the wrapper
+// goes when its only control bears its name.
+function controlsUnder(item, found) {
+  for (const child of item.children) {
+    if (child.kind === 'interactive') found.push(child);
+    controlsUnder(child, found);
+  }
+  return found;
+}
+function isWrapper(item) {
+  if (item.kind !== 'interactive' || HEADER_ROLES.has(item.role) || item.role === 'row' || item.role === 'listitem') return false;
+  const controls = controlsUnder(item, []);
+  return controls.length === 1 && (!item.name || item.name === controls[0].name);
+}
+// A header, row or item keeps its line, and a clickable box inside it that
+// bears the same name goes instead.
+function dropInnerTwin(item) {
+  if (item.kind !== 'interactive' || !(HEADER_ROLES.has(item.role) || item.role === 'listitem' || item.role === 'treeitem')) return;
+  const controls = controlsUnder(item, []);
+  if (controls.length === 1 && controls[0].role === 'generic' && item.children.includes(controls[0]) && (!controls[0].name || controls[0].name === item.name)) {
+    item.children = item.children.filter(child => child !== controls[0]).concat(controls[0].children);
+  }
 }
 
 // Containers that hold nothing say nothing; cross-origin frames stay, as
 // they explain why part of the page cannot be seen.
 function prune(item) {
-  item.children = item.children.filter(prune);
-  return item.kind !== 'container' || item.children.length > 0;
+  const kept = [];
+  for (const child of item.children) {
+    if (!prune(child)) continue;
+    dropInnerTwin(child);
+    if (isWrapper(child)) kept.push(...child.children);
+    else kept.push(child);
+  }
+  item.children = kept;
+  return item.kind !== 'container' || item.children.length > 0 || item.named;
 }
 prune(outline);
 
@@ -152,6 +235,9 @@ const lines = [];
 const written = new Set();
 let length = 0;
 let truncated = false;
+// Where the documents of frames of other origins go: after their frame's
+// line, one level deeper.
+const frames = [];
 function write(item, depth) {
   for (const child of item.children) {
     if (truncated) return;
@@ -161,6 +247,7 @@ function write(item, depth) {
       return;
     }
     lines.push(line);
+    if (child.frame) frames.push({...child.frame, line: lines.length - 1, depth: depth + 1});
     if (child.id) written.add(child.id);
     length += line.length + 1;
     write(child, depth + 1);
@@ -171,4 +258,5 @@ write(outline, 0);
 const result = {snapshot: lines.join('\n'), nextElementNumber: elementRegistry(true).next};
 if (args.enhanced) result.elements = elements.filter(element => written.has(element.id));
 if (truncated) result.truncated = true;
+if (frames.length) result.frames = frames;
 return result;

@@ -25,6 +25,11 @@ JSON runStep(Browser& browser, const PageRecord& page, const PageScript& script)
     return runPageScript(browser, page, script, cdp::after(stepSeconds));
 }
 
+JSON runElementStep(Browser& browser, const PageRecord& page, const ElementTarget& target, const PageScript& script)
+{
+    return runElementScript(browser, page, target, script, cdp::after(stepSeconds));
+}
+
 JSON actionAnswer(Browser& browser, const ElementState& element, const Consequences& consequences)
 {
     return actionAnswer(browser, elementSummary(element), consequences);

@@ -19,6 +19,9 @@ ElementTarget byId(const ElementState& state);
 // A page script's value, within a few seconds (runPageScript of model/elements.h).
 platform::JSON runStep(Browser& browser, const PageRecord& page, const PageScript& script);
 
+// The same for a script that acts on the target's element, in its frame.
+platform::JSON runElementStep(Browser& browser, const PageRecord& page, const ElementTarget& target, const PageScript& script);
+
 // {"ok":true,"element":{"id","role","name"}} and the members for what the action set off.
 platform::JSON actionAnswer(Browser& browser, const ElementState& element, const Consequences& consequences);
 platform::JSON actionAnswer(Browser& browser, const platform::JSON& elementSummary, const Consequences& consequences);

@@ -30,7 +30,9 @@ JSON fillField(AppContext& app, const JSON& arguments, const std::string& value,
         return answer;
     }
     Consequences consequences = carryOut(browser, page, [&] {
-        if (!value.empty())
+        if (!value.empty() && prepared.value("richText", false))
+            typeText(browser, page, value);
+        else if (!value.empty())
             insertText(browser, page, value);
         else if (prepared.value("hasContent", false))
             pressKey(browser, page, keyNamed("Backspace"));
@@ -45,7 +47,7 @@ JSON setChecked(AppContext& app, const JSON& arguments, bool wanted)
     PageRecord page = pageOrFocused(browser, stringArgument(arguments, "pageId"));
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), {}, cdp::after(actionabilitySeconds));
     std::string id = element.element.value("id", "");
-    auto state = [&] { return runStep(browser, page, [&](int64_t first) { return checkStateScript(byId(element), first); }); };
+    auto state = [&] { return runElementStep(browser, page, byId(element), [&](int64_t first) { return checkStateScript(byId(element), first); }); };
     JSON before = state();
     if (!wanted && before.value("kind", "") == "radio")
         throw ToolError(id + " is a radio button: it is unchecked by checking another button of its group");
@@ -99,7 +101,7 @@ JSON answerSelectOption(AppContext& app, const JSON& arguments)
     ElementState element = waitUntilActionable(browser, page, elementTarget(arguments), fieldReadiness, cdp::after(actionabilitySeconds));
     JSON selected;
     Consequences consequences = carryOut(browser, page, [&] {
-        selected = runStep(browser, page, [&](int64_t first) { return selectOptionsScript(byId(element), values, first); });
+        selected = runElementStep(browser, page, byId(element), [&](int64_t first) { return selectOptionsScript(byId(element), values, first); });
     }, loadBy, quietReactionSeconds);
     JSON answer = actionAnswer(browser, element, consequences);
     answer["selected"] = selected.value("selected", JSON::array());

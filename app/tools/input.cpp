@@ -48,7 +48,7 @@ JSON answerFocus(AppContext& app, const JSON& arguments)
     focusedSessionOf(browser, page);
     JSON focused;
     Consequences consequences = carryOut(browser, page, [&] {
-        focused = runStep(browser, page, [&](int64_t first) { return focusScript(byId(element), first); });
+        focused = runElementStep(browser, page, byId(element), [&](int64_t first) { return focusScript(byId(element), first); });
     }, loadBy, quietReactionSeconds);
     if (!consequences.dialog && !focused.value("focused", false))
         throw ToolError(element.element.value("id", "the element") + " cannot take the focus: it is not focusable, or hidden or disabled");
@@ -108,9 +108,9 @@ JSON answerDrag(AppContext& app, const JSON& arguments)
             throw ToolError(destination->element.value("id", "") + " is not visible");
         to = centreOf(*destination);
     }
-    bool htmlDrag = runStep(browser, page, [&](int64_t first) { return draggableScript(byId(source), first); }).value("draggable", false);
+    bool declaredDraggable = runElementStep(browser, page, byId(source), [&](int64_t first) { return draggableScript(byId(source), first); }).value("draggable", false);
     bool dropped = false;
-    Consequences consequences = carryOut(browser, page, [&] { dropped = drag(browser, page, centreOf(source), to, htmlDrag); }, loadBy);
+    Consequences consequences = carryOut(browser, page, [&] { dropped = drag(browser, page, centreOf(source), to, declaredDraggable); }, loadBy);
     JSON answer = actionAnswer(browser, source, consequences);
     if (destination)
         answer["target"] = elementSummary(*destination);
@@ -134,7 +134,7 @@ JSON answerScroll(AppContext& app, const JSON& arguments)
         element = waitUntilActionable(browser, page, target, {.enabled = false}, cdp::after(actionabilitySeconds));
         target = byId(*element);
     }
-    JSON wheel = runStep(browser, page, [&](int64_t first) { return scrollPrepareScript(target, direction, amount, first); });
+    JSON wheel = runElementStep(browser, page, target, [&](int64_t first) { return scrollPrepareScript(target, direction, amount, first); });
     Consequences consequences = carryOut(browser, page, [&] {
         turnWheel(browser, page, {wheel.value("x", 0.0), wheel.value("y", 0.0)}, wheel.value("deltaX", 0.0), wheel.value("deltaY", 0.0));
     }, loadBy, quietReactionSeconds);

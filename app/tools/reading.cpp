@@ -1,6 +1,7 @@
 #include "app/tools/reading.h"
 
 #include "app/model/elements.h"
+#include "app/model/outline.h"
 #include "app/tools/answers.h"
 
 #include <cmath>
@@ -11,16 +12,21 @@ namespace {
 
 // The page script's value, or a ToolError that says what kept it from
 // running: a page so busy that a script cannot run is the usual cause.
-JSON readPage(AppContext& app, const PageRecord& page, const PageScript& script)
+JSON readPage(AppContext& app, const PageRecord& page, const std::function<JSON(cdp::Deadline)>& read)
 {
     try {
-        return runPageScript(app.browser, page, script, cdp::after(app.budgets.script));
+        return read(cdp::after(app.budgets.script));
     } catch (const cdp::Error& error) {
         if (error.failure != cdp::Failure::timedOut)
             throw;
         throw ToolError("page " + page.pageId + " did not answer within " + std::to_string(std::lround(app.budgets.script))
             + " seconds; a script of its own may keep it busy; try again, or reload it with navigate_page");
     }
+}
+
+JSON readPage(AppContext& app, const PageRecord& page, const PageScript& script)
+{
+    return readPage(app, page, [&](cdp::Deadline deadline) { return runPageScript(app.browser, page, script, deadline); });
 }
 
 // {"ok":true} with the page's address and title as they stand now, and
@@ -42,7 +48,7 @@ JSON answerFor(AppContext& app, const PageRecord& page, const JSON& read, bool w
 JSON snapshotAnswer(AppContext& app, const JSON& arguments, bool enhanced)
 {
     PageRecord page = pageOrFocused(app.browser, stringArgument(arguments, "pageId"));
-    JSON read = readPage(app, page, [enhanced](int64_t first) { return enhanced ? enhancedSnapshotScript(first) : snapshotScript(first); });
+    JSON read = readPage(app, page, [&](cdp::Deadline deadline) { return pageOutline(app.browser, page, enhanced, deadline); });
     JSON answer = answerFor(app, page, read, true);
     answer["snapshot"] = read.value("snapshot", "");
     if (enhanced)
@@ -95,6 +101,6 @@ JSON answerSearchDOM(AppContext& app, const JSON& arguments)
     std::string query = stringArgument(arguments, "query").value_or("");
     std::string mode = stringArgument(arguments, "mode").value_or("text");
     int limit = static_cast<int>(numberArgument(arguments, "limit").value_or(20));
-    JSON read = readPage(app, page, [&](int64_t first) { return searchDOMScript(query, mode, limit, first); });
+    JSON read = readPage(app, page, [&](cdp::Deadline deadline) { return searchPage(app.browser, page, query, mode, limit, deadline); });
     return {{"ok", true}, {"matches", read.value("matches", JSON::array())}, {"total", read.value("total", 0)}};
 }
