@@ -123,6 +123,36 @@ TEST_F(AgentScripts, ShadowRootsAndSameOriginFramesAreOutlined)
         "value": null, "states": [], "box": {"x": 50, "y": 320, "width": 100, "height": 30}})"));
 }
 
+// Widgets as libraries build them: one line per control, the rows and
+// headers of a grid, the items of a list that takes clicks, what can be
+// dragged, and a frame whose editable body is the field.
+TEST_F(AgentScripts, WidgetsShowWhatAPersonActsOn)
+{
+    show(page("widgets.html"));
+    EXPECT_EQ(snapshot(),
+        "button Create account [sub-2]\n"
+        "grid People\n"
+        " row [sub-3]\n"
+        "  columnheader Name [sub-4]\n"
+        "  columnheader Age [sub-5]\n"
+        " row Ada | 36 [sub-6]\n"
+        " row Grace | 85 [sub-7]\n"
+        "textbox Fruit [sub-8]: an\n"
+        "list [sub-9]\n"
+        " listitem Banana [sub-10]\n"
+        " listitem Mango [sub-11]\n"
+        "listitem Alpha [sub-12]\n"
+        "listitem Beta [sub-13]\n"
+        "listitem Gamma [sub-14]\n"
+        "text Plain item\n"
+        "iframe Rich Text Area\n"
+        " textbox Rich Text Area [sub-16]: Hello world");
+    // The button's centre shows the host's slotted text: that is the button.
+    JSON button = evaluate(describeElementScript({"sub-2", ""}));
+    EXPECT_EQ(button["element"]["name"], "Create account");
+    EXPECT_FALSE(button.contains("coveredBy")) << button;
+}
+
 TEST_F(AgentScripts, ElementsAreFoundByIdThenSelectorOrTheErrorSaysWhatToDo)
 {
     show(page("shadow-and-frames.html"));

@@ -145,6 +145,61 @@ function inputRows(web, home) {
   ];
 }
 
+// The element IDs of an outline by "role name", and "frame > role name"
+// for the lines inside a frame's document.
+function idsInOutline(snapshot) {
+  const ids = {};
+  let frame = null;
+  for (const line of snapshot.split("\n")) {
+    const depth = line.length - line.trimStart().length;
+    if (frame && depth <= frame.depth)
+      frame = null;
+    const framed = /^iframe (.*)$/.exec(line.trim());
+    if (framed) {
+      frame = { name: framed[1], depth };
+      continue;
+    }
+    const control = /^(\S+)(?: (.*?))? \[(sub-\d+)\]/.exec(line.trim());
+    if (control)
+      ids[(frame ? frame.name + " > " : "") + control[1] + " " + (control[2] ?? "")] ??= control[3];
+  }
+  return ids;
+}
+
+// Widgets as third-party libraries build them, on a lab page whose two
+// consent frames come from other origins: one from another site (its own
+// process), one from another port of this one.
+function widgetRows(web, elsewhere) {
+  const port = new URL(web.address("")).port;
+  const lab = web.address(`widget-lab.html?far=${encodeURIComponent(`http://localhost:${port}/consent-frame.html`)}&near=${encodeURIComponent(elsewhere.address("consent-frame.html"))}`);
+  const state = (p, text) => script(p.widgets, text);
+  return [
+    ["a page of widgets", "new_page", { url: lab, background: true }, page({ title: "Widget lab" }), "widgets"],
+    ["one line per control, grids and lists with their rows and items, frames of every origin in place", "take_snapshot", (p) => ({ pageId: p.widgets }),
+      { ok: true, snapshot: (text) => !/generic Create account/.test(text) && [
+        /^button Create account \[sub-\d+\]$/m, /^ {2}columnheader Age \[sub-\d+\]$/m, /^ row Grace \| 85 \[sub-\d+\]$/m, /^ listitem Banana \[sub-\d+\]$/m,
+        /^listitem Gamma \[sub-\d+\]$/m, /^iframe Rich Text Area\n textbox Rich Text Area \[sub-\d+\]: Old text$/m,
+        /^iframe Cookie consent\n h2 Cookies\n checkbox Analytics \[sub-\d+\]$/m, /^iframe Near consent\n h2 Cookies\n/m].every((line) => line.test(text)) },
+      (answer) => ({ w: idsInOutline(answer.snapshot) })],
+    ["a web component's button, its text slotted from the host", "click", (p) => ({ pageId: p.widgets, elementId: p.w["button Create account"] }), { ok: true, element: { role: "button", name: "Create account" } }],
+    ["a grid's header", "click", (p) => ({ pageId: p.widgets, elementId: p.w["columnheader Age"] }), { ok: true }],
+    ["a suggestion of a list that takes the keys", "click", (p) => ({ pageId: p.widgets, elementId: p.w["listitem Banana"] }), { ok: true }],
+    ["each reached the page", "evaluate_script", (p) => state(p, "[document.querySelector('sign-up').dataset.clicks, document.body.dataset.sorted, fruit.value]"), { ok: true, result: ["1", "age", "Banana"] }],
+    ["an item of a sortable list dragged to the top", "drag", (p) => ({ pageId: p.widgets, elementId: p.w["listitem Gamma"], targetElementId: p.w["listitem Alpha"] }), { ok: true, dragAndDrop: true }],
+    ["stays where it was dropped", "evaluate_script", (p) => state(p, "[document.body.dataset.order, document.body.dataset.dragEvents]"), { ok: true, result: ["Gamma,Alpha,Beta", "dragstart drop"] }],
+    ["an editor whose field is a frame's body, typed into", "fill", (p) => ({ pageId: p.widgets, elementId: p.w["Rich Text Area > textbox Rich Text Area"], value: "Hello\nworld" }), { ok: true, element: { role: "textbox" } }],
+    ["as the editor's paragraphs", "evaluate_script", (p) => state(p, "document.querySelector('#editor-box iframe').contentDocument.body.innerHTML"), { ok: true, result: "<p>Hello</p><p>world</p>" }],
+    ["a checkbox in a frame of another site", "click", (p) => ({ pageId: p.widgets, elementId: p.w["Cookie consent > checkbox Analytics"] }), { ok: true, element: { name: "Analytics" } }],
+    ["its text field", "fill", (p) => ({ pageId: p.widgets, elementId: p.w["Cookie consent > textbox Your name"], value: "Ada" }), { ok: true }],
+    ["its button", "click", (p) => ({ pageId: p.widgets, elementId: p.w["Cookie consent > button Save choices"] }), { ok: true }],
+    ["the frame told its page", "evaluate_script", (p) => state(p, "document.body.dataset.consent"), { ok: true, result: '{"analytics":true,"ads":false,"name":"Ada"}' }],
+    ["a checkbox in a frame of another port", "check", (p) => ({ pageId: p.widgets, elementId: p.w["Near consent > checkbox Advertising"] }), { ok: true, checked: true, changed: true }],
+    ["and its button", "click", (p) => ({ pageId: p.widgets, elementId: p.w["Near consent > button Save choices"] }), { ok: true }],
+    ["that frame told its page too", "evaluate_script", (p) => state(p, "document.body.dataset.consent"), { ok: true, result: '{"analytics":false,"ads":true,"name":""}' }],
+    ["a search finds text in both frames", "search_dom", (p) => ({ pageId: p.widgets, query: "Advertising" }), { ok: true, total: 2 }],
+  ];
+}
+
 // What the saving and downloading rows left on disk.
 function checkFiles(home) {
   assert.equal(readFileSync(path.join(home, "order.pdf"), "latin1").slice(0, 5), "%PDF-");
@@ -443,11 +498,12 @@ mkdirSync(process.env.XDG_CONFIG_HOME);
 writeFileSync(path.join(process.env.XDG_CONFIG_HOME, "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Incoming"\n');
 writeFileSync(path.join(home, "receipt.txt"), "paid\n");
 const web = await startWebServer(fixtures, downloads);
+const elsewhere = await startWebServer(fixtures);
 const client = await connect(tool, home, home);
 let failures = 0;
 try {
   const remembered = {};
-  const rows = part === "input" ? inputRows(web, home) : [...callTable(web, home), ...browsingTable(web)];
+  const rows = part === "input" ? [...inputRows(web, home), ...widgetRows(web, elsewhere)] : [...callTable(web, home), ...browsingTable(web)];
   for (const [what, name, args, expected, remember] of rows) {
     const given = typeof args === "function" ? args(remembered) : args;
     const wanted = typeof expected === "function" ? expected(remembered) : expected;
@@ -475,6 +531,7 @@ try {
   await client.close();
   await stopApp(home, bundleIdentifier);
   web.server.close();
+  elsewhere.server.close();
   rmSync(home, { recursive: true, force: true });
 }
 assert.equal(failures, 0, `${failures} calls answered otherwise than expected`);
