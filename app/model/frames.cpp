@@ -2,6 +2,7 @@
 
 #include "app/cdp/dom.h"
 #include "app/cdp/runtime.h"
+#include "app/scripts/agentscripts.h"
 
 #include <atomic>
 #include <regex>
@@ -55,12 +56,32 @@ std::string newSlotObjectGroup()
     return "corvane-frame-" + std::to_string(++counter);
 }
 
+// Runs a page script's expression in the frame's element world. The world
+// keeps each script's function once it has run it, so that a call sends
+// only the arguments: the functions are long, and sending and compiling
+// them again costs more than most scripts take to run.
+JSON evaluateScript(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& expression, cdp::Deadline deadline)
+{
+    std::optional<ScriptParts> parts = partsOf(expression);
+    if (!parts)
+        return evaluateValueInFrame(browser, page, frame, appWorld, expression, deadline);
+    std::string key = "'" + std::to_string(std::hash<std::string> {}(parts->function)) + "'";
+    std::string call = "(() => { const kept = globalThis.__corvaneScripts && globalThis.__corvaneScripts[" + key + "]; return kept ? kept("
+        + parts->arguments + ") : {corvaneScriptNotKept: true}; })()";
+    JSON value = evaluateValueInFrame(browser, page, frame, appWorld, call, deadline);
+    if (value.is_object() && value.contains("corvaneScriptNotKept")) {
+        std::string keep = "((globalThis.__corvaneScripts ??= {})[" + key + "] = (" + parts->function + "))(" + parts->arguments + ")";
+        value = evaluateValueInFrame(browser, page, frame, appWorld, keep, deadline);
+    }
+    return value;
+}
+
 } // namespace
 
 JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline)
 {
     int64_t first = nextNumber(browser, page);
-    JSON value = evaluateValueInFrame(browser, page, frame, appWorld, script(first), deadline);
+    JSON value = evaluateScript(browser, page, frame, script(first), deadline);
     if (!value.is_object())
         throw ToolError("the page script gave no answer; the page may be changing, try again");
     if (auto next = value.find("nextElementNumber"); next != value.end()) {

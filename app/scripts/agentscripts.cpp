@@ -33,6 +33,15 @@ JSON targetArguments(const ElementTarget& target, int64_t firstElementNumber)
 
 } // namespace
 
+std::optional<ScriptParts> partsOf(const std::string& expression)
+{
+    // The arguments are JSON on one line, so the last "\n})(" ends the function.
+    size_t end = expression.rfind("\n})(");
+    if (!expression.starts_with("(function (args) {") || end == std::string::npos || !expression.ends_with(")"))
+        return std::nullopt;
+    return ScriptParts {expression.substr(1, end + 2 - 1), expression.substr(end + 4, expression.size() - end - 5)};
+}
+
 std::string snapshotScript(int64_t firstElementNumber, size_t maxCharacters)
 {
     return expression(agentscripts::snapshotJS, {{"firstElementNumber", firstElementNumber}, {"maxCharacters", maxCharacters}});

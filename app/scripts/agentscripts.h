@@ -35,6 +35,17 @@ struct ElementTarget {
     bool operator==(const ElementTarget&) const = default;
 };
 
+// Each expression above and below is a function called with its arguments:
+// the function's text is the same for every call of one script, so a world
+// can keep it and be sent only the call. Its parts: the function and the
+// arguments (JSON); nothing for an expression of another shape.
+struct ScriptParts {
+    std::string function;
+    std::string arguments;
+    bool operator==(const ScriptParts&) const = default;
+};
+std::optional<ScriptParts> partsOf(const std::string& expression);
+
 // {"snapshot": the outline, "nextElementNumber", "truncated"?}.
 std::string snapshotScript(int64_t firstElementNumber = 1, size_t maxCharacters = agentTextLimit);
 // The same plus "elements": [{"id","role","name","tag","value","states","box"}],
