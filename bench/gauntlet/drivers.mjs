@@ -69,17 +69,17 @@ function parsePeer(text) {
 
 // The element a target names in the last snapshot: the first line, in the
 // snapshot's order, of the first [role, name pattern] alternative that has a
-// handle; with "largest" after the pattern, the line whose name is the
+// handle (any line, for one only read); with "largest" after the pattern, the line whose name is the
 // largest number (a grid's rows need not come in the order shown). Throws
 // with what was seen when there is none.
-export function findElement(lines, target) {
+export function findElement(lines, target, { toActOn = true } = {}) {
   const seenWithout = [];
   for (const [role, pattern, pick] of target) {
     const found = [];
     for (const line of lines) {
       if (line.role !== role || !(pattern.test(line.name) || (line.text !== undefined && pattern.test(line.text))))
         continue;
-      if (line.handle)
+      if (line.handle || !toActOn)
         found.push(line);
       else
         seenWithout.push(line.line);
@@ -92,7 +92,31 @@ export function findElement(lines, target) {
   const wanted = target.map(([role, pattern]) => `${role} ${pattern}`).join(" or ");
   if (seenWithout.length)
     throw new Error(`${wanted} is in the snapshot without an ID to act on ("${seenWithout[0]}")`);
-  throw new Error(`no ${wanted} in the snapshot`);
+  // What the snapshot shows under that name in another role, if anything.
+  const named = lines.find((line) => target.some(([, pattern]) => pattern.test(line.name)));
+  throw new Error(`no ${wanted} in the snapshot${named ? ` (the name is on "${named.line}")` : ""}`);
+}
+
+// The words of a failed call's answer: ours carries {"error": "..."}, the
+// peer a "### Error" section, both inside the thrown message's JSON.
+function errorText(message) {
+  let text = message;
+  try {
+    const answer = JSON.parse(message.slice(message.indexOf("{")));
+    text = (answer.content ?? []).map((item) => item.text ?? "").join("\n") || answer.message || text;
+    text = JSON.parse(text).error ?? text;
+  } catch {
+    // Cut short: the text as far as it goes, else the message as it came.
+    const cut = message.match(/"text":"((?:[^"\\]|\\.)*)/)?.[1];
+    if (cut) {
+      try {
+        text = JSON.parse(`"${cut.replace(/\\u?[0-9a-fA-F]{0,3}$/, "")}"`);
+      } catch {
+        text = cut;
+      }
+    }
+  }
+  return text.replace(/\u001b\[\d+m/g, "").replace(/^### Error\n/, "").replace(/\s+/g, " ").trim();
 }
 
 // A server wrapped to count what the agent paid: every call, and the
@@ -110,7 +134,7 @@ function metered(server) {
         return text;
       } catch (error) {
         meter.characters += error.message.length;
-        throw error;
+        throw new Error(`${name} answered: ${errorText(error.message)}`);
       }
     },
   };

@@ -61,6 +61,7 @@ function describeStep(step) {
   switch (step.do) {
   case "snapshot": return "snapshot";
   case "press": return `press ${step.key}`;
+  case "read": return `read ${target(step.target)}`;
   case "drag": return `drag ${target(step.target)} to ${target(step.to)}`;
   case "fill": return `fill ${target(step.target)} with "${step.text}"`;
   case "type": return `type "${step.text}" in ${target(step.target)}`;
@@ -81,9 +82,20 @@ async function attempt(driver, task, run, servers) {
   let lines;
   let carried;
   let stepNumber = 0;
+  // What each step cost, for a reader who wants to see where the time went.
+  const steps = [];
+  let stepStart = start;
+  const stepDone = (what) => {
+    const now = performance.now();
+    steps.push({ step: what, milliseconds: Math.round(now - stepStart), calls: driver.meter.calls, characters: driver.meter.characters });
+    stepStart = now;
+  };
   try {
     carried = driver.carriedSnapshot(await driver.open(url));
+    stepDone("open");
     for (const step of task.plan) {
+      if (stepNumber)
+        stepDone(describeStep(task.plan[stepNumber - 1]));
       stepNumber++;
       if (step.do === "snapshot") {
         lines = carried ?? await driver.snapshot();
@@ -96,7 +108,9 @@ async function attempt(driver, task, run, servers) {
       }
       if (!lines)
         throw new Error("no snapshot taken yet");
-      const element = findElement(lines, step.target);
+      const element = findElement(lines, step.target, { toActOn: step.do !== "read" });
+      if (step.do === "read")
+        continue;
       let answer;
       if (step.do === "drag")
         answer = await driver.drag(element, findElement(lines, step.to));
@@ -110,8 +124,10 @@ async function attempt(driver, task, run, servers) {
         answer = await driver[step.do](element);
       carried = driver.carriedSnapshot(answer);
     }
+    stepDone(describeStep(task.plan[stepNumber - 1]));
     end = performance.now();
   } catch (error) {
+    stepDone(describeStep(task.plan[stepNumber - 1] ?? { do: "open", target: [] }));
     end = performance.now();
     failure = `step ${stepNumber} (${describeStep(task.plan[stepNumber - 1] ?? { do: "open", target: [] })}): ${error.message.replace(/\s+/g, " ").slice(0, 300)}`;
   }
@@ -125,6 +141,9 @@ async function attempt(driver, task, run, servers) {
   return {
     passed: !failure,
     failure,
+    pageState: servers.lastState(runId),
+    // Calls and characters as counted after each step, from this attempt's start.
+    steps: steps.map((one) => ({ ...one, calls: one.calls - before.calls, characters: one.characters - before.characters })),
     calls: driver.meter.calls - before.calls,
     characters: driver.meter.characters - before.characters,
     milliseconds: end - start,

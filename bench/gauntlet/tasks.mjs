@@ -13,6 +13,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const snapshot = () => ({ do: "snapshot" });
 const click = (...target) => ({ do: "click", target });
 const hover = (...target) => ({ do: "hover", target });
+// The agent reads an element in the last snapshot: no call, but it must be there.
+const read = (...target) => ({ do: "read", target });
 const fill = (text, ...target) => ({ do: "fill", target, text });
 // Typing at the caret, key by key, where fill would set the whole value.
 const type = (text, ...target) => ({ do: "type", target, text });
@@ -178,6 +180,19 @@ export const tasks = [
       click(["button", /^Save$/]),
     ],
     judge: (state) => expect("the address", state.address, { street: "12 Rue Neuve", city: "Lyon" }),
+  },
+  {
+    name: "tooltip-read",
+    library: "jquery-ui",
+    goal: "Read the explanation behind the VAT number's 'What is this?' help",
+    page: "jqueryui.html",
+    plan: [
+      snapshot(),
+      hover(["link", /^What is this\?$/]),
+      snapshot(),
+      read(["tooltip", /EU VAT number/], ["text", /EU VAT number/]),
+    ],
+    judge: (state) => /EU VAT number/.test(state.tooltip ?? "") || `the tooltip shown is ${JSON.stringify(state.tooltip)}`,
   },
   {
     name: "code-append",
