@@ -77,7 +77,8 @@ export const tasks = [
     page: "sortable.html",
     plan: [
       snapshot(),
-      drag([["listitem", /^Gamma$/]], [["listitem", /^Alpha$/]]),
+      // An item shown as plain text would do, had it an ID.
+      drag([["listitem", /^Gamma$/], ["text", /^Gamma$/]], [["listitem", /^Alpha$/], ["text", /^Alpha$/]]),
     ],
     judge: (state) => expect("the order", state.order, ["Gamma", "Alpha", "Beta", "Delta"]),
   },
