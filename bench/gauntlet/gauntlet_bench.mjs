@@ -142,6 +142,8 @@ async function attempt(driver, task, run, servers) {
     passed: !failure,
     failure,
     pageState: servers.lastState(runId),
+    // The snapshot a failed step looked in, as far as the parser read it.
+    lastSnapshot: failure && lines ? lines.map((line) => line.line).join("\n").slice(0, 2000) : undefined,
     // Calls and characters as counted after each step, from this attempt's start.
     steps: steps.map((one) => ({ ...one, calls: one.calls - before.calls, characters: one.characters - before.characters })),
     calls: driver.meter.calls - before.calls,
@@ -243,6 +245,8 @@ lines.push("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---:
 for (const [what, over] of [["all tasks", summary.allTasks], ["tasks both passed", summary.tasksBothPassed]]) {
   lines.push(`| ${what} | ${over.tasks} | ${over.ours.passed} | ${over.peer.passed} | ${over.ours.calls} | ${over.peer.calls} | ${over.ours.characters} | ${over.peer.characters} | ${over.charactersOursOverPeer.toFixed(2)} | ${over.ours.milliseconds.toFixed(0)} | ${over.peer.milliseconds.toFixed(0)} | ${over.timeOursOverPeer.toFixed(2)} |`);
 }
+lines.push("");
+lines.push("An attempt that fails stops at its failing step: on \"all tasks\" the failing server's calls, characters and time are cut short. Compare on \"tasks both passed\".");
 lines.push("");
 lines.push("Failures (the most frequent per task and server):");
 lines.push("");
