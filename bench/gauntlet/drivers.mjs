@@ -7,7 +7,7 @@ import { textOf } from "../mcpservers.mjs";
 
 // One snapshot line: its role, its name (the peer's quoted name, or the text
 // after the colon), the handle an action takes, and the line as shown.
-function parseOurs(text) {
+export function parseOurs(text) {
   let outline = text;
   try {
     outline = JSON.parse(text).snapshot ?? text;
@@ -27,7 +27,7 @@ function parseOurs(text) {
   return lines;
 }
 
-function parsePeer(text) {
+export function parsePeer(text) {
   const yaml = text.match(/### Snapshot\n```yaml\n([\s\S]*?)\n```/)?.[1];
   if (yaml === undefined)
     return undefined;

@@ -71,70 +71,70 @@ function describeStep(step) {
   }
 }
 
+// One step of a plan against the last snapshot (lines) and the snapshot
+// the last answer carried, if any; gives both as they are after the step.
+async function perform(driver, step, lines, carried) {
+  if (step.do === "snapshot")
+    return { lines: carried ?? await driver.snapshot(), carried: undefined };
+  if (step.do === "press")
+    return { lines, carried: driver.carriedSnapshot(await driver.press(step.key)) };
+  if (!lines)
+    throw new Error("no snapshot taken yet");
+  const element = findElement(lines, step.target, { toActOn: step.do !== "read" });
+  if (step.do === "read")
+    return { lines, carried };
+  let answer;
+  if (step.do === "drag")
+    answer = await driver.drag(element, findElement(lines, step.to));
+  else if (step.do === "fill" || step.do === "type")
+    answer = await driver[step.do](element, step.text);
+  else if (step.do === "select")
+    answer = await driver.select(element, step.value);
+  else if (step.do === "upload")
+    answer = await driver.upload(element, step.file);
+  else
+    answer = await driver[step.do](element);
+  return { lines, carried: driver.carriedSnapshot(answer) };
+}
+
 // One task through one driver: the plan's steps, then the page's word.
 async function attempt(driver, task, run, servers) {
   const runId = `${task.name}-${driver.name}-${run}`;
   const url = `${servers.origin}/${task.page}?run=${encodeURIComponent(runId)}&frame=${encodeURIComponent(servers.otherOrigin)}`;
   const before = { ...driver.meter };
-  const start = performance.now();
-  let end;
-  let failure;
-  let lines;
-  let carried;
-  let stepNumber = 0;
   // What each step cost, for a reader who wants to see where the time went.
   const steps = [];
-  let stepStart = start;
-  const stepDone = (what) => {
-    const now = performance.now();
-    steps.push({ step: what, milliseconds: Math.round(now - stepStart), calls: driver.meter.calls, characters: driver.meter.characters });
-    stepStart = now;
-  };
+  const record = (what, since) => steps.push({
+    step: what,
+    milliseconds: Math.round(performance.now() - since),
+    calls: driver.meter.calls - before.calls,
+    characters: driver.meter.characters - before.characters,
+  });
+  const start = performance.now();
+  let current = "open";
+  let stepNumber = 0;
+  let view = { lines: undefined, carried: undefined }; // what the agent has seen
+  let failure;
+  let since = start;
   try {
-    carried = driver.carriedSnapshot(await driver.open(url));
-    stepDone("open");
+    view.carried = driver.carriedSnapshot(await driver.open(url));
+    record(current, since);
     for (const step of task.plan) {
-      if (stepNumber)
-        stepDone(describeStep(task.plan[stepNumber - 1]));
       stepNumber++;
-      if (step.do === "snapshot") {
-        lines = carried ?? await driver.snapshot();
-        carried = undefined;
-        continue;
-      }
-      if (step.do === "press") {
-        carried = driver.carriedSnapshot(await driver.press(step.key));
-        continue;
-      }
-      if (!lines)
-        throw new Error("no snapshot taken yet");
-      const element = findElement(lines, step.target, { toActOn: step.do !== "read" });
-      if (step.do === "read")
-        continue;
-      let answer;
-      if (step.do === "drag")
-        answer = await driver.drag(element, findElement(lines, step.to));
-      else if (step.do === "fill" || step.do === "type")
-        answer = await driver[step.do](element, step.text);
-      else if (step.do === "select")
-        answer = await driver.select(element, step.value);
-      else if (step.do === "upload")
-        answer = await driver.upload(element, step.file);
-      else
-        answer = await driver[step.do](element);
-      carried = driver.carriedSnapshot(answer);
+      current = describeStep(step);
+      since = performance.now();
+      view = await perform(driver, step, view.lines, view.carried);
+      record(current, since);
     }
-    stepDone(describeStep(task.plan[stepNumber - 1]));
-    end = performance.now();
   } catch (error) {
-    stepDone(describeStep(task.plan[stepNumber - 1] ?? { do: "open", target: [] }));
-    end = performance.now();
-    failure = `step ${stepNumber} (${describeStep(task.plan[stepNumber - 1] ?? { do: "open", target: [] })}): ${error.message.replace(/\s+/g, " ").slice(0, 300)}`;
+    record(current, since);
+    failure = `step ${stepNumber} (${current}): ${error.message.replace(/\s+/g, " ").slice(0, 300)}`;
   }
+  const end = performance.now();
   if (!failure) {
-    const judgement = (state) => task.judge(state, servers);
-    const state = await servers.settled(runId, (reported) => judgement(reported) === true, judgeDeadline);
-    const verdict = state ? judgement(state) : "the page reported nothing";
+    const judgement = (reported) => task.judge(reported, servers);
+    const reported = await servers.settled(runId, (one) => judgement(one) === true, judgeDeadline);
+    const verdict = reported ? judgement(reported) : "the page reported nothing";
     if (verdict !== true)
       failure = `the page disagrees: ${verdict}`;
   }
@@ -143,9 +143,8 @@ async function attempt(driver, task, run, servers) {
     failure,
     pageState: servers.lastState(runId),
     // The snapshot a failed step looked in, as far as the parser read it.
-    lastSnapshot: failure && lines ? lines.map((line) => line.line).join("\n").slice(0, 2000) : undefined,
-    // Calls and characters as counted after each step, from this attempt's start.
-    steps: steps.map((one) => ({ ...one, calls: one.calls - before.calls, characters: one.characters - before.characters })),
+    lastSnapshot: failure && view.lines ? view.lines.map((line) => line.line).join("\n").slice(0, 2000) : undefined,
+    steps, // calls and characters as counted after each step, from the start
     calls: driver.meter.calls - before.calls,
     characters: driver.meter.characters - before.characters,
     milliseconds: end - start,
