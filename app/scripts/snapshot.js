@@ -108,9 +108,9 @@ function visit(element, into, context) {
 
   const role = roleOf(element);
   const tag = element.localName;
-  // In a widget, rows, items and headers are targets; elsewhere a header is
+  // In a widget, rows, cells, items and headers are targets; elsewhere a header is
   // one when it sorts.
-  const isItem = (context.items && (role === 'listitem' || role === 'row' || role === 'treeitem' || HEADER_ROLES.has(role)))
+  const isItem = (context.items && (role === 'listitem' || role === 'row' || role === 'treeitem' || role === 'gridcell' || HEADER_ROLES.has(role)))
     || (HEADER_ROLES.has(role) && element.hasAttribute('aria-sort'));
   if (drawn && (isInteractive(element, role, context.insideInteractive) || isItem) && isShown(element)) {
     // Collections and rows show what they hold; other controls are named by it.

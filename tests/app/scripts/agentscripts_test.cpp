@@ -135,18 +135,22 @@ TEST_F(AgentScripts, WidgetsShowWhatAPersonActsOn)
         " row [sub-3]\n"
         "  columnheader Name [sub-4]\n"
         "  columnheader Age [sub-5]\n"
-        " row Ada | 36 [sub-6]\n"
-        " row Grace | 85 [sub-7]\n"
-        "textbox Fruit [sub-8]: an\n"
-        "list [sub-9]\n"
-        " listitem Banana [sub-10]\n"
-        " listitem Mango [sub-11]\n"
-        "listitem Alpha [sub-12]\n"
-        "listitem Beta [sub-13]\n"
-        "listitem Gamma [sub-14]\n"
+        " row [sub-6]\n"
+        "  gridcell Ada [sub-7]\n"
+        "  gridcell 36 [sub-8]\n"
+        " row [sub-9]\n"
+        "  gridcell Grace [sub-10]\n"
+        "  gridcell 85 [sub-11]\n"
+        "textbox Fruit [sub-12]: an\n"
+        "list [sub-13]\n"
+        " listitem Banana [sub-14]\n"
+        " listitem Mango [sub-15]\n"
+        "listitem Alpha [sub-16]\n"
+        "listitem Beta [sub-17]\n"
+        "listitem Gamma [sub-18]\n"
         "text Plain item\n"
         "iframe Rich Text Area\n"
-        " textbox Rich Text Area [sub-16]: Hello world");
+        " textbox Rich Text Area [sub-20]: Hello world");
     // The button's centre shows the host's slotted text: that is the button.
     JSON button = evaluate(describeElementScript({"sub-2", ""}));
     EXPECT_EQ(button["element"]["name"], "Create account");

@@ -177,7 +177,7 @@ function widgetRows(web, elsewhere) {
     ["a page of widgets", "new_page", { url: lab, background: true }, page({ title: "Widget lab" }), "widgets"],
     ["one line per control, grids and lists with their rows and items, frames of every origin in place", "take_snapshot", (p) => ({ pageId: p.widgets }),
       { ok: true, snapshot: (text) => !/generic Create account/.test(text) && [
-        /^button Create account \[sub-\d+\]$/m, /^ {2}columnheader Age \[sub-\d+\]$/m, /^ row Grace \| 85 \[sub-\d+\]$/m, /^ listitem Banana \[sub-\d+\]$/m,
+        /^button Create account \[sub-\d+\]$/m, /^ {2}columnheader Age \[sub-\d+\]$/m, /^ row \[sub-\d+\]\n {2}gridcell Grace \[sub-\d+\]\n {2}gridcell 85 \[sub-\d+\]$/m, /^ listitem Banana \[sub-\d+\]$/m,
         /^listitem Gamma \[sub-\d+\]$/m, /^iframe Rich Text Area\n textbox Rich Text Area \[sub-\d+\]: Old text$/m,
         /^iframe Cookie consent\n h2 Cookies\n checkbox Analytics \[sub-\d+\]$/m, /^iframe Near consent\n h2 Cookies\n/m].every((line) => line.test(text)) },
       (answer) => ({ w: idsInOutline(answer.snapshot) })],
