@@ -230,6 +230,26 @@ const summary = {
   tasksBothPassed: overTasks(rows.filter((row) => row.ours.passed === row.ours.runs && row.peer.passed === row.peer.runs)),
 };
 
+// What each kind of call costs, over every step of every attempt: opening
+// the task's page, a snapshot, and an action (its first word: click, fill…).
+function stepKind(step) {
+  return step.step === "open" || step.step === "snapshot" ? step.step : step.step.split(" ")[0];
+}
+function callCosts(name) {
+  const byKind = {};
+  for (const row of rows) {
+    for (const one of row[name].attempts) {
+      for (const step of one.steps ?? [])
+        (byKind[stepKind(step)] ??= []).push(step.milliseconds);
+    }
+  }
+  return byKind;
+}
+const costs = { ours: callCosts("ours"), peer: callCosts("peer") };
+summary.callMilliseconds = Object.fromEntries(Object.keys(costs.peer).filter((kind) => costs.ours[kind]).map((kind) => [kind, {
+  ours: median(costs.ours[kind]), peer: median(costs.peer[kind]), oursCount: costs.ours[kind].length, peerCount: costs.peer[kind].length,
+}]));
+
 const cell = (side) => [`${side.passed}/${side.runs}`, side.calls, side.characters, side.milliseconds.toFixed(0)];
 const lines = [];
 lines.push(`## Widget gauntlet: corvctl mcp (ours) against the Playwright MCP server (peer), median of ${runs} runs`);
@@ -244,6 +264,11 @@ lines.push("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---:
 for (const [what, over] of [["all tasks", summary.allTasks], ["tasks both passed", summary.tasksBothPassed]]) {
   lines.push(`| ${what} | ${over.tasks} | ${over.ours.passed} | ${over.peer.passed} | ${over.ours.calls} | ${over.peer.calls} | ${over.ours.characters} | ${over.peer.characters} | ${over.charactersOursOverPeer.toFixed(2)} | ${over.ours.milliseconds.toFixed(0)} | ${over.peer.milliseconds.toFixed(0)} | ${over.timeOursOverPeer.toFixed(2)} |`);
 }
+lines.push("");
+lines.push("| call (median over every step) | ours ms | peer ms | ours/peer |");
+lines.push("| --- | ---: | ---: | ---: |");
+for (const [kind, cost] of Object.entries(summary.callMilliseconds))
+  lines.push(`| ${kind} | ${cost.ours.toFixed(0)} | ${cost.peer.toFixed(0)} | ${(cost.ours / cost.peer).toFixed(2)} |`);
 lines.push("");
 lines.push("An attempt that fails stops at its failing step: on \"all tasks\" the failing server's calls, characters and time are cut short. Compare on \"tasks both passed\".");
 lines.push("");
