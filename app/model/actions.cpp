@@ -1,6 +1,9 @@
 #include "app/model/actions.h"
 
+#include "app/model/evaluation.h"
 #include "app/model/navigation.h"
+#include "app/scripts/agentscripts.h"
+#include "platform/log.h"
 
 #include <algorithm>
 
@@ -11,6 +14,8 @@ namespace {
 // A page opened with window.open() and no address stays blank: its first
 // load is not waited for longer than this.
 constexpr double newPageStartSeconds = 2;
+// The page's answer to the settle script may come this much after its bound.
+constexpr double restAnswerSeconds = 0.25;
 
 std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 {
@@ -19,6 +24,24 @@ std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
             return page.pageId;
     }
     return std::nullopt;
+}
+
+// Waits for the animations the action began in the page, within restSeconds;
+// a dialog that opened meanwhile joins what the action set off. The wait is
+// the page's, not the action's: when it fails (the page went, the script
+// broke) that is logged and the action answers all the same.
+void comeToRest(Browser& browser, const PageWatch& watch, Consequences& result, cdp::Deadline loadDeadline)
+{
+    std::optional<PageRecord> page = browser.model.page(watch.pageId);
+    if (!page)
+        return;
+    double actedAt = std::chrono::duration<double, std::milli>(watch.actedAt.time_since_epoch()).count();
+    try {
+        evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
+    } catch (const std::exception& error) {
+        logMessage("the page " + watch.pageId + " did not tell when it came to rest: " + error.what());
+    }
+    result.dialog = browser.model.dialogIn(watch.pageId);
 }
 
 } // namespace
@@ -33,6 +56,7 @@ PageWatch watchPage(Browser& browser, const PageRecord& page)
     }
     for (const PageRecord& other : browser.model.pages())
         watch.pagesBefore.insert(other.pageId);
+    watch.actedAt = std::chrono::system_clock::now();
     return watch;
 }
 
@@ -54,6 +78,8 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
     }
     if ((result.dialog = browser.model.dialogIn(watch.pageId)))
         return result;
+    // A load brings a new document; a move within this one leaves its animations running.
+    bool leaving = page->loadsStarted != watch.loadsStarted;
     if (loadStarted(*page)) {
         LoadResult load = waitForLoad(browser, watch.pageId, loadDeadline);
         result.loading = load.outcome == LoadOutcome::stillLoading;
@@ -71,6 +97,8 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
         }, std::min(loadDeadline, cdp::after(newPageStartSeconds)));
         waitForLoad(browser, *result.newPageId, loadDeadline);
     }
+    if (!leaving)
+        comeToRest(browser, watch, result, loadDeadline);
     return result;
 }
 

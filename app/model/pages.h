@@ -14,6 +14,15 @@
 #include <string>
 #include <vector>
 
+// A file chooser the page opened while the app intercepted them: the file
+// input it belongs to (0: none, as for a picker a script opened) and whether
+// it takes several files.
+struct FileChooser {
+    int64_t backendNodeId = 0;
+    bool multiple = false;
+    bool operator==(const FileChooser&) const = default;
+};
+
 struct PageRecord {
     std::string pageId;
     std::string targetId;
@@ -31,6 +40,8 @@ struct PageRecord {
     uint64_t loadsStarted = 0;
     uint64_t navigations = 0;
     platform::JSON draggedData; // what a drag the page began carries, while the app holds that drag
+    uint64_t fileChoosersOpened = 0; // while intercepted (filechooser.h); the last one:
+    FileChooser fileChooser;
     std::string focusEmulatedIn; // the session that makes the page behave as focused (cdp/input.h)
     int64_t nextElementNumber = 1;     // past every element number given out in the page (elements.h)
     bool operator==(const PageRecord&) const = default;

@@ -142,3 +142,10 @@ std::string draggableScript(const ElementTarget& target, int64_t firstElementNum
 {
     return actScript(target, "draggable", JSON::object(), firstElementNumber);
 }
+
+std::string settleScript(double actedAt, double boundMilliseconds)
+{
+    // It needs none of the shared helpers, and runs after every action.
+    JSON arguments = {{"actedAt", actedAt}, {"boundMilliseconds", boundMilliseconds}};
+    return "(function (args) {\n'use strict';\n" + std::string(agentscripts::settleJS) + "\n})(" + arguments.dump() + ')';
+}
