@@ -16,6 +16,8 @@ namespace {
 constexpr double newPageStartSeconds = 2;
 // The page's answer to the settle script may come this much after its bound.
 constexpr double restAnswerSeconds = 0.25;
+// Frames with nothing begun after a pointer's or a key's action, before its answer.
+constexpr int pointerQuietFrames = 1;
 
 std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 {
@@ -30,14 +32,14 @@ std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 // a dialog that opened meanwhile joins what the action set off. The wait is
 // the page's, not the action's: when it fails (the page went, the script
 // broke) that is logged and the action answers all the same.
-void comeToRest(Browser& browser, const PageWatch& watch, Consequences& result, cdp::Deadline loadDeadline)
+void comeToRest(Browser& browser, const PageWatch& watch, Consequences& result, int quietFrames, cdp::Deadline loadDeadline)
 {
     std::optional<PageRecord> page = browser.model.page(watch.pageId);
     if (!page)
         return;
     double actedAt = std::chrono::duration<double, std::milli>(watch.actedAt.time_since_epoch()).count();
     try {
-        evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
+        evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000, quietFrames), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
     } catch (const std::exception& error) {
         logMessage("the page " + watch.pageId + " did not tell when it came to rest: " + error.what());
     }
@@ -98,7 +100,11 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
         waitForLoad(browser, *result.newPageId, loadDeadline);
     }
     if (!leaving)
-        comeToRest(browser, watch, result, loadDeadline);
+        // A click's or a key's handlers may start a transition in a frame
+        // callback (frameworks do, a frame or two later): by now the wait for
+        // the browser's events has let a few frames pass, and one more is
+        // looked through. Typing and setting values start theirs at once, if at all.
+        comeToRest(browser, watch, result, reactionSeconds > 0 ? pointerQuietFrames : 0, loadDeadline);
     return result;
 }
 

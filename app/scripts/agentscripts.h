@@ -100,5 +100,7 @@ std::string draggableScript(const ElementTarget& target, int64_t firstElementNum
 
 // A promise of the page come to rest after an agent's action (settle.js): it
 // waits for the animations the action began (actedAt: milliseconds since the
-// epoch), within boundMilliseconds; {"waitedFor", "timedOut"?}.
-std::string settleScript(double actedAt, double boundMilliseconds);
+// epoch), within boundMilliseconds, and counts the page at rest once that
+// many frames in a row began none (0: one look, at once); {"waitedFor",
+// "timedOut"?}.
+std::string settleScript(double actedAt, double boundMilliseconds, int quietFrames);

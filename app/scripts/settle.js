@@ -7,12 +7,16 @@
 // args.actedAt: when the action began, in milliseconds since the epoch: the
 // page's clock (Date) and the app's are the machine's, so that moment is
 // found on the page's timeline however long the page has been open.
+// args.quietFrames: how many frames in a row must pass with nothing begun
+// before the page counts as at rest (0: one look, at once). After a click,
+// page frameworks often start a transition a frame or two later (in frame
+// callbacks).
 // Answers {"waitedFor": the number of animations waited for, "timedOut"?}.
 
 // Animations the action began start at most a frame before the action's input
 // has gone in; the margin also covers the clocks' coarseness.
 const MARGIN_MS = 50;
-// A frame in a page that draws none (in the background) is not waited for longer.
+// A frame in a page that draws none is not waited for longer.
 const FRAME_MS = 50;
 
 const endsAt = performance.now() + args.boundMilliseconds;
@@ -33,16 +37,22 @@ const begunByAction = animation => {
 
 return (async () => {
   const waitedFor = new Set();
-  // An animation often begins a frame after the input (in a frame callback),
-  // or when another one ends (a backdrop fades in, then the dialog): looked
-  // for again after each.
+  let framesWanted = args.quietFrames;
+  let quietFrames = 0;
   for (;;) {
-    await nextFrame();
-    const left = endsAt - performance.now();
     const running = document.getAnimations().filter(begunByAction);
-    if (running.length === 0) return {waitedFor: waitedFor.size};
+    const left = endsAt - performance.now();
+    if (running.length === 0) {
+      if (quietFrames >= framesWanted || left <= 0) return {waitedFor: waitedFor.size};
+      await nextFrame();
+      quietFrames++;
+      continue;
+    }
     if (left <= 0) return {waitedFor: waitedFor.size, timedOut: true};
     for (const animation of running) waitedFor.add(animation);
     await Promise.race([Promise.all(running.map(animation => animation.finished.catch(() => null))), pause(left)]);
+    // The next may begin as one ends (a backdrop fades in, then the dialog).
+    framesWanted = Math.max(framesWanted, 1);
+    quietFrames = 0;
   }
 })();

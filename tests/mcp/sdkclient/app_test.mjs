@@ -154,6 +154,8 @@ function inputRows(web, home) {
     // An answer comes once the animations the action began have finished, whatever else animates.
     ["a page that never stops animating", "new_page", { url: web.address("fading-dialog.html"), background: true }, page({ title: "Fading dialog" }), "fading"],
     ["a click that starts a spinner for good answers", "click", (p) => ({ pageId: p.fading, selector: "#busy" }), { ok: true, element: { name: "Keep busy" } }],
+    ["a click that slides a panel in two frames later", "click", (p) => ({ pageId: p.fading, selector: "#slide" }), { ok: true, element: { name: "Open the panel" } }],
+    ["the next look sees it in place", "evaluate_script", (p) => script(p.fading, "const shown = getComputedStyle(document.getElementById('panel')); [shown.opacity, shown.transform]"), { ok: true, result: ["1", "none"] }],
     ["a click that fades a dialog in", "click", (p) => ({ pageId: p.fading, selector: "#open" }), { ok: true, element: { name: "Open the dialog" } }],
     ["the next look sees it shown in full", "evaluate_script", (p) => script(p.fading, "const shown = getComputedStyle(document.getElementById('dialog')); [shown.opacity, shown.transform, shown.visibility]"), { ok: true, result: ["1", "none", "visible"] }],
   ];
