@@ -29,21 +29,22 @@ std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 }
 
 // Waits for the animations the action began in the page, within restSeconds;
-// a dialog that opened meanwhile joins what the action set off. The wait is
-// the page's, not the action's: when it fails (the page went, the script
-// broke) that is logged and the action answers all the same.
-void comeToRest(Browser& browser, const PageWatch& watch, Consequences& result, int quietFrames, cdp::Deadline loadDeadline)
+// how many there were. The wait is the page's, not the action's: when it
+// fails (the page went, a dialog opened, the script broke) that is logged and
+// the action answers all the same.
+int comeToRest(Browser& browser, const PageWatch& watch, int quietFrames, cdp::Deadline loadDeadline)
 {
     std::optional<PageRecord> page = browser.model.page(watch.pageId);
     if (!page)
-        return;
+        return 0;
     double actedAt = std::chrono::duration<double, std::milli>(watch.actedAt.time_since_epoch()).count();
     try {
-        evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000, quietFrames), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
+        JSON rest = evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000, quietFrames), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
+        return rest.is_object() ? rest.value("waitedFor", 0) : 0;
     } catch (const std::exception& error) {
         logMessage("the page " + watch.pageId + " did not tell when it came to rest: " + error.what());
+        return 0;
     }
-    result.dialog = browser.model.dialogIn(watch.pageId);
 }
 
 } // namespace
@@ -67,21 +68,34 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
     auto loadStarted = [&](const PageRecord& page) {
         return page.loadsStarted != watch.loadsStarted || page.navigations != watch.navigations;
     };
-    browser.changes.waitUntil([&] {
-        std::optional<PageRecord> page = browser.model.page(watch.pageId);
-        return !page || loadStarted(*page) || browser.model.dialogIn(watch.pageId) || newPageOf(browser, watch);
-    }, cdp::after(reactionSeconds));
+    auto awaitReaction = [&] {
+        browser.changes.waitUntil([&] {
+            std::optional<PageRecord> page = browser.model.page(watch.pageId);
+            return !page || loadStarted(*page) || browser.model.dialogIn(watch.pageId) || newPageOf(browser, watch);
+        }, cdp::after(reactionSeconds));
+    };
+    awaitReaction();
 
     Consequences result {watch.pageId};
     std::optional<PageRecord> page = browser.model.page(watch.pageId);
+    // A load brings a new document; a move within this one leaves its
+    // animations running. A page that stays is let come to rest first, and
+    // what it does once an animation has ended (a dialog, leaving) is told too.
+    if (page && page->loadsStarted == watch.loadsStarted && !browser.model.dialogIn(watch.pageId)) {
+        // A click's or a key's handlers may start a transition in a frame
+        // callback (frameworks do, a frame or two later): by now the wait for
+        // the browser's events has let a few frames pass, and one more is
+        // looked through. Typing and setting values start theirs at once, if at all.
+        if (comeToRest(browser, watch, reactionSeconds > 0 ? pointerQuietFrames : 0, loadDeadline) > 0)
+            awaitReaction();
+        page = browser.model.page(watch.pageId);
+    }
     if (!page) {
         result.closed = true;
         return result;
     }
     if ((result.dialog = browser.model.dialogIn(watch.pageId)))
         return result;
-    // A load brings a new document; a move within this one leaves its animations running.
-    bool leaving = page->loadsStarted != watch.loadsStarted;
     if (loadStarted(*page)) {
         LoadResult load = waitForLoad(browser, watch.pageId, loadDeadline);
         result.loading = load.outcome == LoadOutcome::stillLoading;
@@ -99,12 +113,6 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
         }, std::min(loadDeadline, cdp::after(newPageStartSeconds)));
         waitForLoad(browser, *result.newPageId, loadDeadline);
     }
-    if (!leaving)
-        // A click's or a key's handlers may start a transition in a frame
-        // callback (frameworks do, a frame or two later): by now the wait for
-        // the browser's events has let a few frames pass, and one more is
-        // looked through. Typing and setting values start theirs at once, if at all.
-        comeToRest(browser, watch, result, reactionSeconds > 0 ? pointerQuietFrames : 0, loadDeadline);
     return result;
 }
 

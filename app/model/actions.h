@@ -3,8 +3,9 @@
 // action (watchPage) and, once the action's input has been carried out, waits
 // a moment for the browser's events of what followed (settle); a navigation
 // is then followed to its load, within the load budget. In a page that stays,
-// the animations the action began (a dialog fading in) are let finish, for
-// about a second at most, so that the agent's next look sees the page at rest.
+// the animations the action began (a dialog fading in) are let finish first,
+// for about a second at most, so that the agent's next look sees the page at
+// rest; what the page does once they end (leaving, a dialog) is told too.
 #pragma once
 
 #include "app/model/browser.h"

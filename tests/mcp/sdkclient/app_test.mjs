@@ -158,6 +158,7 @@ function inputRows(web, home) {
     ["the next look sees it in place", "evaluate_script", (p) => script(p.fading, "const shown = getComputedStyle(document.getElementById('panel')); [shown.opacity, shown.transform]"), { ok: true, result: ["1", "none"] }],
     ["a click that fades a dialog in", "click", (p) => ({ pageId: p.fading, selector: "#open" }), { ok: true, element: { name: "Open the dialog" } }],
     ["the next look sees it shown in full", "evaluate_script", (p) => script(p.fading, "const shown = getComputedStyle(document.getElementById('dialog')); [shown.opacity, shown.transform, shown.visibility]"), { ok: true, result: ["1", "none", "visible"] }],
+    ["a link that fades the dialog out, then leaves", "click", (p) => ({ pageId: p.fading, selector: "#leave" }), { ok: true, element: { name: "Leave" }, navigated: true, page: { title: "Second page" } }],
   ];
 }
 
