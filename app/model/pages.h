@@ -15,8 +15,8 @@
 #include <vector>
 
 // A file chooser the page opened while the app intercepted them: the file
-// input it belongs to (0: none, as for a picker a script opened) and whether
-// it takes several files.
+// input it belongs to (0 when the browser names none) and whether it takes
+// several files.
 struct FileChooser {
     int64_t backendNodeId = 0;
     bool multiple = false;
