@@ -30,4 +30,9 @@ Point contentCorner(Transport& transport, const std::string& sessionId, int back
     return {content[0].get<double>(), content[1].get<double>()};
 }
 
+void setFileInputFilesOfNode(Transport& transport, const std::string& sessionId, int64_t backendNodeId, const std::vector<std::string>& paths)
+{
+    transport.call({"DOM.setFileInputFiles", {{"files", paths}, {"backendNodeId", backendNodeId}}, sessionId}, after(commandSeconds));
+}
+
 } // namespace cdp

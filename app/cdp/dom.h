@@ -5,6 +5,7 @@
 #include "app/cdp/input.h"
 #include "app/cdp/target.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ namespace cdp {
 
 // The file input (a remote object) gets the files, and fires input and change.
 void setFileInputFiles(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::vector<std::string>& paths);
+// The same for the input a file chooser belongs to, named by its backend node ID.
+void setFileInputFilesOfNode(Transport& transport, const std::string& sessionId, int64_t backendNodeId, const std::vector<std::string>& paths);
 
 // The frame that a frame element (a remote object) shows; empty when it
 // shows none.

@@ -82,6 +82,16 @@ void postHandleJavaScriptDialog(Transport& transport, const std::string& session
     transport.post({"Page.handleJavaScriptDialog", {{"accept", accept}}, sessionId});
 }
 
+void interceptFileChoosers(Transport& transport, const std::string& sessionId)
+{
+    transport.call({"Page.setInterceptFileChooserDialog", {{"enabled", true}}, sessionId}, after(commandSeconds));
+}
+
+void postStopInterceptingFileChoosers(Transport& transport, const std::string& sessionId)
+{
+    transport.post({"Page.setInterceptFileChooserDialog", {{"enabled", false}}, sessionId});
+}
+
 int createIsolatedWorld(Transport& transport, const std::string& sessionId, const std::string& frameId, const std::string& worldName)
 {
     JSON world = transport.call({"Page.createIsolatedWorld", {{"frameId", frameId}, {"worldName", worldName}}, sessionId}, after(commandSeconds));

@@ -48,6 +48,12 @@ void handleJavaScriptDialog(Transport& transport, const std::string& sessionId, 
 // The same without waiting, for the event handler.
 void postHandleJavaScriptDialog(Transport& transport, const std::string& sessionId, bool accept);
 
+// While intercepted, a file chooser the page opens is not shown: the browser
+// tells of it (Page.fileChooserOpened) for the app to give it files.
+void interceptFileChoosers(Transport& transport, const std::string& sessionId);
+// The same undone, without waiting: it must reach a page held up by a dialog.
+void postStopInterceptingFileChoosers(Transport& transport, const std::string& sessionId);
+
 // The execution context of the named isolated world in the frame's current
 // document: the same world (and its globals) for every call with that name
 // until the document is replaced.

@@ -1,6 +1,9 @@
 #include "app/model/actions.h"
 
+#include "app/model/evaluation.h"
 #include "app/model/navigation.h"
+#include "app/scripts/agentscripts.h"
+#include "platform/log.h"
 
 #include <algorithm>
 
@@ -11,6 +14,10 @@ namespace {
 // A page opened with window.open() and no address stays blank: its first
 // load is not waited for longer than this.
 constexpr double newPageStartSeconds = 2;
+// The page's answer to the settle script may come this much after its bound.
+constexpr double restAnswerSeconds = 0.25;
+// Frames with nothing begun after a pointer's or a key's action, before its answer.
+constexpr int pointerQuietFrames = 1;
 
 std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
 {
@@ -19,6 +26,25 @@ std::optional<std::string> newPageOf(Browser& browser, const PageWatch& watch)
             return page.pageId;
     }
     return std::nullopt;
+}
+
+// Waits for the animations the action began in the page, within restSeconds;
+// how many there were. The wait is the page's, not the action's: when it
+// fails (the page went, a dialog opened, the script broke) that is logged and
+// the action answers all the same.
+int comeToRest(Browser& browser, const PageWatch& watch, int quietFrames, cdp::Deadline loadDeadline)
+{
+    std::optional<PageRecord> page = browser.model.page(watch.pageId);
+    if (!page)
+        return 0;
+    double actedAt = std::chrono::duration<double, std::milli>(watch.actedAt.time_since_epoch()).count();
+    try {
+        JSON rest = evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000, quietFrames), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
+        return rest.is_object() ? rest.value("waitedFor", 0) : 0;
+    } catch (const std::exception& error) {
+        logMessage("the page " + watch.pageId + " did not tell when it came to rest: " + error.what());
+        return 0;
+    }
 }
 
 } // namespace
@@ -33,6 +59,7 @@ PageWatch watchPage(Browser& browser, const PageRecord& page)
     }
     for (const PageRecord& other : browser.model.pages())
         watch.pagesBefore.insert(other.pageId);
+    watch.actedAt = std::chrono::system_clock::now();
     return watch;
 }
 
@@ -41,13 +68,28 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
     auto loadStarted = [&](const PageRecord& page) {
         return page.loadsStarted != watch.loadsStarted || page.navigations != watch.navigations;
     };
-    browser.changes.waitUntil([&] {
-        std::optional<PageRecord> page = browser.model.page(watch.pageId);
-        return !page || loadStarted(*page) || browser.model.dialogIn(watch.pageId) || newPageOf(browser, watch);
-    }, cdp::after(reactionSeconds));
+    auto awaitReaction = [&] {
+        browser.changes.waitUntil([&] {
+            std::optional<PageRecord> page = browser.model.page(watch.pageId);
+            return !page || loadStarted(*page) || browser.model.dialogIn(watch.pageId) || newPageOf(browser, watch);
+        }, cdp::after(reactionSeconds));
+    };
+    awaitReaction();
 
     Consequences result {watch.pageId};
     std::optional<PageRecord> page = browser.model.page(watch.pageId);
+    // A load brings a new document; a move within this one leaves its
+    // animations running. A page that stays is let come to rest first, and
+    // what it does once an animation has ended (a dialog, leaving) is told too.
+    if (page && page->loadsStarted == watch.loadsStarted && !browser.model.dialogIn(watch.pageId)) {
+        // A click's or a key's handlers may start a transition in a frame
+        // callback (frameworks do, a frame or two later): by now the wait for
+        // the browser's events has let a few frames pass, and one more is
+        // looked through. Typing and setting values start theirs at once, if at all.
+        if (comeToRest(browser, watch, reactionSeconds > 0 ? pointerQuietFrames : 0, loadDeadline) > 0)
+            awaitReaction();
+        page = browser.model.page(watch.pageId);
+    }
     if (!page) {
         result.closed = true;
         return result;

@@ -2,11 +2,15 @@
 // page it opened, a dialog. The app notes the page's counts just before the
 // action (watchPage) and, once the action's input has been carried out, waits
 // a moment for the browser's events of what followed (settle); a navigation
-// is then followed to its load, within the load budget.
+// is then followed to its load, within the load budget. In a page that stays,
+// the animations the action began (a dialog fading in) are let finish first,
+// for about a second at most, so that the agent's next look sees the page at
+// rest; what the page does once they end (leaving, a dialog) is told too.
 #pragma once
 
 #include "app/model/browser.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +22,7 @@ struct PageWatch {
     uint64_t loadsStarted = 0;
     uint64_t navigations = 0;
     std::set<std::string> pagesBefore;
+    std::chrono::system_clock::time_point actedAt; // the page's Date shares this clock
 };
 
 PageWatch watchPage(Browser& browser, const PageRecord& page);
@@ -37,6 +42,8 @@ struct Consequences {
 // and setting values rarely do, so only what has already begun is followed.
 constexpr double pointerReactionSeconds = 0.08;
 constexpr double quietReactionSeconds = 0;
+// The longest an answer waits for the animations an action began.
+constexpr double restSeconds = 1;
 
 // Waits for what the action set off, for up to reactionSeconds for it to
 // begin; loadDeadline bounds the wait for a load.

@@ -118,6 +118,13 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         });
         if (!page->incognito && url != page->url && isHistoryAddress(url, browser.startAddress))
             browser.visits.navigated(page->pageId, url);
+    } else if (method == "Page.fileChooserOpened") {
+        FileChooser chooser {params.value("backendNodeId", int64_t(0)), text(params, "mode") == "selectMultiple"};
+        browser.model.changePage(page->pageId, [&](PageRecord& record) {
+            ++record.fileChoosersOpened;
+            record.fileChooser = chooser;
+            return true;
+        });
     } else if (method == "Page.javascriptDialogOpening") {
         cdp::Transport& transport = *browser.transport.load();
         if (browser.model.acceptsDialogsAtOnce(page->pageId)) {

@@ -30,6 +30,15 @@ struct FrameNumbers {
     bool operator==(const FrameNumbers&) const = default;
 };
 
+// A file chooser the page opened while the app intercepted them: the file
+// input it belongs to (0 when the browser names none) and whether it takes
+// several files.
+struct FileChooser {
+    int64_t backendNodeId = 0;
+    bool multiple = false;
+    bool operator==(const FileChooser&) const = default;
+};
+
 struct PageRecord {
     std::string pageId;
     std::string targetId;
@@ -47,6 +56,8 @@ struct PageRecord {
     uint64_t loadsStarted = 0;
     uint64_t navigations = 0;
     platform::JSON draggedData; // what a drag the page began carries, while the app holds that drag
+    uint64_t fileChoosersOpened = 0; // while intercepted (filechooser.h); the last one:
+    FileChooser fileChooser;
     std::string focusEmulatedIn; // the session that makes the page behave as focused (cdp/input.h)
     int64_t nextElementNumber = 1;     // past every element number given out in the page (elements.h)
     // Frames that run out of the page's process (site isolation), each with

@@ -14,7 +14,8 @@
 //   select {values}: selects the options; {selected: [{value, label}]}.
 //   focus: {focused}.
 //   fileInput {count}: {} when the element takes that many files; {notReady,
-//     element} while it is disabled.
+//     element} while it is disabled; {notFileInput: what it is} for another
+//     element (the app clicks it for the file chooser it may open).
 //   draggable: {draggable}: whether pressing on it and moving starts an HTML drag.
 // Each answers {"error"} when the element does not fit the step.
 
@@ -182,7 +183,7 @@ function focus(element) {
 }
 
 function fileInput(element) {
-  if (inputType(element) !== 'file') return {error: whatItIs(element) + ', not a file input; give the <input type=file> itself'};
+  if (inputType(element) !== 'file') return {notFileInput: whatItIs(element)};
   if (isDisabled(element)) return {notReady: elementIdOf(element) + ' is disabled', element: summaryOf(element)};
   if (args.count > 1 && !element.multiple) return {error: elementIdOf(element) + ' takes one file (it is not marked multiple); give one path'};
   return {};

@@ -151,3 +151,10 @@ std::string draggableScript(const ElementTarget& target, int64_t firstElementNum
 {
     return actScript(target, "draggable", JSON::object(), firstElementNumber);
 }
+
+std::string settleScript(double actedAt, double boundMilliseconds, int quietFrames)
+{
+    // It needs none of the shared helpers, and runs after every action.
+    JSON arguments = {{"actedAt", actedAt}, {"boundMilliseconds", boundMilliseconds}, {"quietFrames", quietFrames}};
+    return "(function (args) {\n'use strict';\n" + std::string(agentscripts::settleJS) + "\n})(" + arguments.dump() + ')';
+}

@@ -104,7 +104,15 @@ std::string checkStateScript(const ElementTarget& target, int64_t firstElementNu
 std::string selectOptionsScript(const ElementTarget& target, const std::vector<std::string>& values, int64_t firstElementNumber = 1);
 // {"focused"}.
 std::string focusScript(const ElementTarget& target, int64_t firstElementNumber = 1);
-// {} when the element is a file input that takes that many files.
+// {} when the element is a file input that takes that many files;
+// {"notFileInput": "sub-4 is a button \"Browse\""} for another element.
 std::string fileInputScript(const ElementTarget& target, size_t count, int64_t firstElementNumber = 1);
 // {"draggable"}: whether pressing on it and moving starts an HTML drag.
 std::string draggableScript(const ElementTarget& target, int64_t firstElementNumber = 1);
+
+// A promise of the page come to rest after an agent's action (settle.js): it
+// waits for the animations the action began (actedAt: milliseconds since the
+// epoch), within boundMilliseconds, and counts the page at rest once that
+// many frames in a row began none (0: one look, at once); {"waitedFor",
+// "timedOut"?}.
+std::string settleScript(double actedAt, double boundMilliseconds, int quietFrames);

@@ -1,6 +1,6 @@
 // The texts of the JavaScript files beside this header, compiled in by the
 // build (embed.cmake): common.js holds the helpers every script shares, each
-// other file the body of one script.
+// other file the body of one script (settle.js one that needs no helpers).
 #pragma once
 
 #include <string_view>
@@ -18,5 +18,6 @@ extern const std::string_view describeJS;
 extern const std::string_view pointJS;
 extern const std::string_view scrollJS;
 extern const std::string_view actJS;
+extern const std::string_view settleJS;
 
 } // namespace agentscripts

@@ -1,6 +1,7 @@
 #include "app/tools/files.h"
 
 #include "platform/log.h"
+#include "app/model/filechooser.h"
 #include "app/tools/acting.h"
 #include "app/tools/answers.h"
 
@@ -23,6 +24,9 @@ namespace {
 // a server may take a moment to answer the request first.
 constexpr double downloadStartSeconds = 5;
 constexpr auto lookAgainInterval = std::chrono::milliseconds(50);
+// A click opens a file chooser at once (the page needs the click's user
+// activation for it); one that opened none by now opens none.
+constexpr double fileChooserSeconds = 2;
 
 std::string fileNameOf(const std::string& path)
 {
@@ -77,6 +81,38 @@ std::set<std::string> framesOf(Browser& browser, const PageRecord& page)
     return frames;
 }
 
+// Another element (a drop zone's button, a label) is clicked as a person
+// does, and the file chooser it opens takes the files. whatItIs names it:
+// 'sub-4 is a button "Browse"'.
+JSON uploadThroughChooser(AppContext& app, const PageRecord& page, const ElementState& found, const std::string& whatItIs, const std::vector<std::string>& paths, cdp::Deadline loadBy)
+{
+    Browser& browser = app.browser;
+    ElementState element = waitUntilActionable(browser, page, byId(found), {}, cdp::after(actionabilitySeconds));
+    std::string id = element.element.value("id", std::string("the element"));
+    std::optional<FileChooser> chooser;
+    Consequences consequences = carryOut(browser, page, [&] {
+        chooser = clickForFileChooser(browser, page, centreOf(element), cdp::after(fileChooserSeconds));
+        if (!chooser)
+            return;
+        if (chooser->backendNodeId == 0)
+            throw ToolError("clicking " + id + " opened a file chooser of no file input, which the app cannot give files");
+        if (!chooser->multiple && paths.size() > 1)
+            throw ToolError("clicking " + id + " opened a file chooser that takes one file; give one path");
+        giveFilesToChooser(browser, page, *chooser, paths);
+    }, loadBy, quietReactionSeconds);
+    JSON answer = actionAnswer(browser, element, consequences);
+    if (chooser)
+        return answer;
+    std::string what = whatItIs + ", not a file input, and clicking it opened no file chooser";
+    if (consequences.dialog)
+        what += " but a dialog; settle it with handle_dialog";
+    else if (consequences.navigated)
+        what += "; it opened " + answer.value("page", JSON::object()).value("url", std::string("another page")) + " instead";
+    answer.erase("ok");
+    answer["error"] = what;
+    return answer;
+}
+
 } // namespace
 
 std::string uploadPathProblem(const std::string& path)
@@ -109,14 +145,21 @@ JSON answerUploadFile(AppContext& app, const JSON& arguments)
     // button); it takes its files all the same, so it need not be in view.
     cdp::Deadline readyBy = cdp::after(actionabilitySeconds);
     ElementState element = foundElement(browser, page, elementTarget(arguments), readyBy);
-    runWhenReady(browser, page, byId(element), [&](const ElementTarget& target, int64_t first) {
+    JSON fileInput = runWhenReady(browser, page, byId(element), [&](const ElementTarget& target, int64_t first) {
         return fileInputScript(target, paths.size(), first);
     }, readyBy);
-    HeldElement input = holdElement(browser, page, byId(element), cdp::after(actionabilitySeconds));
-    Consequences consequences = carryOut(browser, page, [&] {
-        chooseFiles(browser, input.sessionId, input.objectId, paths);
-    }, loadBy, quietReactionSeconds);
-    JSON answer = actionAnswer(browser, element, consequences);
+    JSON answer;
+    if (fileInput.contains("notFileInput")) {
+        answer = uploadThroughChooser(app, page, element, fileInput.value("notFileInput", ""), paths, loadBy);
+        if (answer.contains("error"))
+            return answer;
+    } else {
+        HeldElement input = holdElement(browser, page, byId(element), cdp::after(actionabilitySeconds));
+        Consequences consequences = carryOut(browser, page, [&] {
+            chooseFiles(browser, input.sessionId, input.objectId, paths);
+        }, loadBy, quietReactionSeconds);
+        answer = actionAnswer(browser, element, consequences);
+    }
     JSON names = JSON::array();
     for (const std::string& path : paths)
         names.push_back(fileNameOf(path));

@@ -1,6 +1,8 @@
 // The tools that bring files into pages and out of them: upload_file gives a
-// file input files of the person's disk, download_file follows the download
-// that a click begins into the download folder (model/downloads.h).
+// file input files of the person's disk (or the file chooser that clicking a
+// drop zone's button or label opens, model/filechooser.h), download_file
+// follows the download that a click begins into the download folder
+// (model/downloads.h).
 #pragma once
 
 #include "app/tools/context.h"

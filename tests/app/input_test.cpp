@@ -104,6 +104,62 @@ TEST(Click, AClickThatOpensADialogAnswersWithIt)
     EXPECT_EQ(released.value("y", 0.0), 30);
 }
 
+// A drop zone's button: the app clicks it with the page's file choosers
+// intercepted, gives the chooser's input the files, and stops intercepting
+// however the click ends, so that the person's own choosers show again.
+TEST(UploadFile, GivesTheFilesToTheChooserTheClickOpensAndStopsIntercepting)
+{
+    TemporaryDirectory home;
+    std::string photo = (home.path / "photo.png").string();
+    writeFile(photo, "pixels");
+    FakeBrowser fake;
+    // A link, which is no file input.
+    fake.respondTo("Runtime.evaluate", [](const cdp::Command& command) -> JSON {
+        if (command.params.value("expression", "").find(R"("step":"fileInput")") != std::string::npos)
+            return {{"result", {{"type", "object"}, {"value", {{"notFileInput", "sub-1 is a link \"Get it\""}, {"nextElementNumber", 2}}}}}};
+        return {{"result", {{"type", "object"}, {"value", {
+            {"element", {{"id", "sub-1"}, {"role", "link"}, {"name", "Get it"}, {"tag", "a"}, {"states", JSON::array()}, {"box", {{"x", 10}, {"y", 20}, {"width", 100}, {"height", 20}}}}},
+            {"visible", true}, {"inViewport", true}, {"nextElementNumber", 2}}}}}};
+    });
+    FakeBrowser::Target& target = fake.targets.begin()->second;
+    std::string opens = "chooser";
+    fake.respondTo("Input.dispatchMouseEvent", [&](const cdp::Command& command) {
+        if (command.params.value("type", "") == "mouseReleased") {
+            if (opens == "chooser")
+                fake.emit("Page.fileChooserOpened", {{"frameId", target.targetId}, {"mode", "selectMultiple"}, {"backendNodeId", 42}}, target.sessionId);
+            else
+                fake.openDialog(target.targetId, "alert", "No files today");
+        }
+        return JSON::object();
+    });
+    // What the app asked of the browser's choosers, in order.
+    auto chooserSteps = [&] {
+        std::vector<std::string> steps;
+        for (const cdp::Command& command : fake.sent) {
+            if (command.method == "Page.setInterceptFileChooserDialog")
+                steps.push_back(command.params.value("enabled", false) ? "intercept" : "stop intercepting");
+            else if (command.method == "Input.dispatchMouseEvent" && command.params.value("type", "") == "mouseReleased")
+                steps.push_back("click");
+            else if (command.method == "DOM.setFileInputFiles")
+                steps.push_back("files for node " + command.params.value("backendNodeId", JSON()).dump() + ": " + command.params.value("files", JSON()).dump());
+        }
+        fake.sent.clear();
+        return steps;
+    };
+    JSON element = {{"id", "sub-1"}, {"role", "link"}, {"name", "Get it"}};
+
+    EXPECT_EQ(fake.call("upload_file", {{"elementId", "sub-1"}, {"paths", {photo}}}), JSON({{"ok", true}, {"element", element}, {"files", {"photo.png"}}}));
+    EXPECT_EQ(chooserSteps(), (std::vector<std::string> {"intercept", "click", "stop intercepting", "files for node 42: [\"" + photo + "\"]"}));
+
+    opens = "dialog";
+    EXPECT_EQ(fake.call("upload_file", {{"elementId", "sub-1"}, {"paths", {photo}}}), JSON({
+        {"element", element},
+        {"dialog", {{"type", "alert"}, {"message", "No files today"}, {"defaultPrompt", ""}}},
+        {"error", "sub-1 is a link \"Get it\", not a file input, and clicking it opened no file chooser but a dialog; settle it with handle_dialog"},
+    }));
+    EXPECT_EQ(chooserSteps(), (std::vector<std::string> {"intercept", "click", "stop intercepting"}));
+}
+
 TEST(DownloadFile, FollowsTheDownloadIntoTheFolderUnderASafeFreeName)
 {
     TemporaryDirectory home;

@@ -64,6 +64,7 @@ const element = (fields) => ({ ok: true, element: fields });
 // download folder that the test gives the app (home/Incoming).
 function inputRows(web, home) {
   const receipt = path.join(home, "receipt.txt");
+  const photo = path.join(home, "photo.png");
   const incoming = path.join(home, "Incoming");
   return [
     ["a checkout form in the background", "new_page", { url: web.address("checkout.html"), background: true }, page({ title: "Checkout", active: false }), "checkout"],
@@ -86,7 +87,6 @@ function inputRows(web, home) {
     ["no file at all", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.checkoutIds.Receipt, paths: [] }), { error: "paths is empty; give the absolute path of each file to upload" }],
     ["a file that is not there", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.checkoutIds.Receipt, paths: ["/nonexistent/receipt.txt"] }), { error: "cannot upload /nonexistent/receipt.txt: No such file or directory" }],
     ["several files for a single file input", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.checkoutIds.Receipt, paths: [receipt, receipt] }), { error: /takes one file \(it is not marked multiple\); give one path$/ }],
-    ["not a file input", "upload_file", (p) => ({ pageId: p.checkout, elementId: p.checkoutIds.Email, paths: [receipt] }), { error: /is a textbox "Email", not a file input/ }],
     ["the focus back in the name field", "focus", (p) => ({ pageId: p.checkout, elementId: p.checkoutIds["Full name"] }), { ok: true, element: { name: "Full name" } }],
     ["Enter sends the form", "press_key", (p) => ({ pageId: p.checkout, key: "Enter" }), { ok: true, element: { role: "textbox", name: "Full name" }, navigated: true, page: { title: "Order placed", loading: false } }],
     ["the order as the server got it", "get_page_content", (p) => ({ pageId: p.checkout }), { ok: true, content: /name: Ada King, Countess[^]*email: ada@example\.com[^]*country: nz[^]*gift: yes[^]*shipping: express[^]*receipt: receipt\.txt/ }],
@@ -142,6 +142,23 @@ function inputRows(web, home) {
     ["a hostile suggested name lands safely", "download_file", (p) => ({ pageId: p.downloads, selector: "#hostile" }), { ok: true, path: path.join(incoming, "_.._x.sh"), filename: "_.._x.sh" }],
     ["the same name again never overwrites", "download_file", (p) => ({ pageId: p.downloads, selector: "#hostile" }), { ok: true, path: path.join(incoming, "_.._x (1).sh"), filename: "_.._x (1).sh" }],
     ["a click that starts no download", "download_file", (p) => ({ pageId: p.downloads, selector: "#nothing" }), { error: /^clicking sub-\d+ started no download within 5 seconds$/, element: { name: "Does nothing" } }],
+
+    // A drop zone's file inputs are hidden: its button and its label open their choosers.
+    ["a drop zone", "new_page", { url: web.address("file-chooser.html"), background: true }, page({ title: "File chooser" }), "chooser"],
+    ["files through the button that opens the chooser", "upload_file", (p) => ({ pageId: p.chooser, selector: "#browse", paths: [receipt, photo] }), { ok: true, element: { role: "button", name: "Browse files" }, files: ["receipt.txt", "photo.png"] }],
+    ["a chooser of one file refuses two", "upload_file", (p) => ({ pageId: p.chooser, selector: "label", paths: [receipt, photo] }), { error: /^clicking sub-\d+ opened a file chooser that takes one file; give one path$/ }],
+    ["one file through the label", "upload_file", (p) => ({ pageId: p.chooser, selector: "label", paths: [photo] }), { ok: true, files: ["photo.png"] }],
+    ["the page got each choice once", "evaluate_script", (p) => script(p.chooser, "Array.from(document.querySelectorAll('output'), shown => [shown.textContent, shown.dataset.choices])"), { ok: true, result: [["receipt.txt, photo.png", "1"], ["photo.png", "1"]] }],
+    ["a button that opens no chooser", "upload_file", (p) => ({ pageId: p.chooser, selector: "#inert", paths: [receipt] }), { error: /^sub-\d+ is a button "Does nothing", not a file input, and clicking it opened no file chooser$/ }],
+
+    // An answer comes once the animations the action began have finished, whatever else animates.
+    ["a page that never stops animating", "new_page", { url: web.address("fading-dialog.html"), background: true }, page({ title: "Fading dialog" }), "fading"],
+    ["a click that starts a spinner for good answers", "click", (p) => ({ pageId: p.fading, selector: "#busy" }), { ok: true, element: { name: "Keep busy" } }],
+    ["a click that slides a panel in two frames later", "click", (p) => ({ pageId: p.fading, selector: "#slide" }), { ok: true, element: { name: "Open the panel" } }],
+    ["the next look sees it in place", "evaluate_script", (p) => script(p.fading, "const shown = getComputedStyle(document.getElementById('panel')); [shown.opacity, shown.transform]"), { ok: true, result: ["1", "none"] }],
+    ["a click that fades a dialog in", "click", (p) => ({ pageId: p.fading, selector: "#open" }), { ok: true, element: { name: "Open the dialog" } }],
+    ["the next look sees it shown in full", "evaluate_script", (p) => script(p.fading, "const shown = getComputedStyle(document.getElementById('dialog')); [shown.opacity, shown.transform, shown.visibility]"), { ok: true, result: ["1", "none", "visible"] }],
+    ["a link that fades the dialog out, then leaves", "click", (p) => ({ pageId: p.fading, selector: "#leave" }), { ok: true, element: { name: "Leave" }, navigated: true, page: { title: "Second page" } }],
   ];
 }
 
@@ -497,6 +514,7 @@ process.env.XDG_CONFIG_HOME = path.join(home, ".config");
 mkdirSync(process.env.XDG_CONFIG_HOME);
 writeFileSync(path.join(process.env.XDG_CONFIG_HOME, "user-dirs.dirs"), 'XDG_DOWNLOAD_DIR="$HOME/Incoming"\n');
 writeFileSync(path.join(home, "receipt.txt"), "paid\n");
+writeFileSync(path.join(home, "photo.png"), "not really a picture\n");
 const web = await startWebServer(fixtures, downloads);
 const elsewhere = await startWebServer(fixtures);
 const client = await connect(tool, home, home);
