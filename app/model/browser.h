@@ -40,6 +40,9 @@ struct Browser {
     std::mutex startMutex; // guards the two below
     bool ready = false;
     std::string startFailure;
+    // Work a page's load sets off for the agent's sake (outline.h), off the
+    // reader thread. Last: its jobs use the members above.
+    WorkerPool preparations {1, 64};
 };
 
 // The transport; throws ToolError when the browser is not running.

@@ -2,6 +2,7 @@
 // go into history. Runs on the transport's reader thread: it may post
 // commands but never wait for one.
 #include "app/model/browser.h"
+#include "app/model/outline.h"
 
 #include "app/cdp/page.h"
 #include "app/cdp/runtime.h"
@@ -92,6 +93,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         setLoading(browser, page->pageId, false);
         if (!page->incognito)
             browser.visits.loaded(page->pageId, sessionId);
+        browser.preparations.submit([&browser, pageId = page->pageId] { prepareOutline(browser, pageId); });
     } else if (method == "Page.frameNavigated") {
         JSON frame = params.value("frame", JSON::object());
         if (text(frame, "id") == page->targetId) {

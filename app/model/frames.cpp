@@ -56,6 +56,12 @@ std::string newSlotObjectGroup()
     return "corvane-frame-" + std::to_string(++counter);
 }
 
+// The name a world keeps a script's function under.
+std::string keyOf(const ScriptParts& parts)
+{
+    return "'" + std::to_string(std::hash<std::string> {}(parts.function)) + "'";
+}
+
 // Runs a page script's expression in the frame's element world. The world
 // keeps each script's function once it has run it, so that a call sends
 // only the arguments: the functions are long, and sending and compiling
@@ -65,7 +71,7 @@ JSON evaluateScript(Browser& browser, const PageRecord& page, const ScriptFrame&
     std::optional<ScriptParts> parts = partsOf(expression);
     if (!parts)
         return evaluateValueInFrame(browser, page, frame, appWorld, expression, deadline);
-    std::string key = "'" + std::to_string(std::hash<std::string> {}(parts->function)) + "'";
+    std::string key = keyOf(*parts);
     std::string call = "(() => { const kept = globalThis.__corvaneScripts && globalThis.__corvaneScripts[" + key + "]; return kept ? kept("
         + parts->arguments + ") : {corvaneScriptNotKept: true}; })()";
     JSON value = evaluateValueInFrame(browser, page, frame, appWorld, call, deadline);
@@ -77,6 +83,14 @@ JSON evaluateScript(Browser& browser, const PageRecord& page, const ScriptFrame&
 }
 
 } // namespace
+
+void keepPageScript(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& expression, cdp::Deadline deadline)
+{
+    std::optional<ScriptParts> parts = partsOf(expression);
+    if (!parts)
+        return;
+    evaluateValueInFrame(browser, page, frame, appWorld, "(globalThis.__corvaneScripts ??= {})[" + keyOf(*parts) + "] ??= (" + parts->function + "), true", deadline);
+}
 
 JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline)
 {

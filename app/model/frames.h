@@ -25,6 +25,10 @@ using PageScript = std::function<std::string(int64_t firstElementNumber)>;
 // A script that answers {"error": text}, or throws, fails with ToolError(text).
 platform::JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline);
 
+// Keeps the script's function in the frame's element world without running
+// it, for the calls to come.
+void keepPageScript(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& expression, cdp::Deadline deadline);
+
 // The frame whose document gave out the element ID ("sub-12"): the main
 // frame for any number no other frame gave out.
 ScriptFrame frameOfElement(Browser& browser, const PageRecord& page, const std::string& elementId);

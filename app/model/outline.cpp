@@ -15,6 +15,8 @@ namespace {
 
 // Frames inside frames inside frames: deeper ones are left out.
 constexpr int deepestFrame = 8;
+// A page busy with its own scripts after its load is not waited for longer.
+constexpr double preparationSeconds = 2;
 
 struct Outline {
     std::vector<std::string> lines;
@@ -148,6 +150,18 @@ JSON pageOutline(Browser& browser, const PageRecord& page, bool enhanced, cdp::D
     if (truncated)
         answer["truncated"] = true;
     return answer;
+}
+
+void prepareOutline(Browser& browser, const std::string& pageId)
+{
+    std::optional<PageRecord> page = browser.model.page(pageId);
+    if (!page || page->sessionId.empty())
+        return;
+    try {
+        keepPageScript(browser, *page, mainFrameOf(browser, *page), snapshotScript(), cdp::after(preparationSeconds));
+    } catch (const std::exception&) {
+        // The agent's own snapshot makes the world when it comes.
+    }
 }
 
 JSON searchPage(Browser& browser, const PageRecord& page, const std::string& query, const std::string& mode, int limit, cdp::Deadline deadline)

@@ -13,6 +13,12 @@
 // its elements are in the top viewport.
 platform::JSON pageOutline(Browser& browser, const PageRecord& page, bool enhanced, cdp::Deadline deadline);
 
+// Makes the page's element world ready for an outline and keeps the outline
+// script there, so that an agent's first snapshot of a loaded document does
+// not pay for making the world and compiling the script. Quiet when the page
+// has gone or does not answer in a moment.
+void prepareOutline(Browser& browser, const std::string& pageId);
+
 // {"matches", "total"}: the main frame's matches first, then each frame's,
 // up to limit in all.
 platform::JSON searchPage(Browser& browser, const PageRecord& page, const std::string& query, const std::string& mode, int limit, cdp::Deadline deadline);
