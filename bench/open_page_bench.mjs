@@ -116,8 +116,13 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// An agent's turn between two calls, in which what a call left to do in the
+// background (on either side) ends before the next call is timed.
+const pause = () => new Promise((resolve) => setTimeout(resolve, 500));
+
 // The milliseconds the call takes, from request to answer, and its answer.
 async function timed(server, name, args) {
+  await pause();
   const started = performance.now();
   const result = await server.callTool(name, args);
   return [performance.now() - started, result];

@@ -4,6 +4,7 @@
 #include "tests/app/fakebrowser.h"
 
 #include "app/model/navigation.h"
+#include "app/model/tabs.h"
 #include "app/tools/agent.h"
 #include "platform/platform.h"
 
@@ -255,6 +256,51 @@ TEST(PageTools, NavigatePageLoadsAddressesAndMovesThroughHistory)
     std::string openedId = opened["page"].value("pageId", "");
     EXPECT_EQ(fake.call("navigate_page", {{"pageId", openedId}, {"action", "back"}}),
         (JSON {{"error", "page " + openedId + " has no earlier page in its history"}}));
+}
+
+// Headless, the app keeps a blank page ready in a window of its own, and a
+// page opened with an address starts from it rather than from a target made
+// for the call. Agents never see the spare, and the page opened from it has
+// no earlier page.
+TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee)
+{
+    struct Case {
+        std::string tool;
+        JSON arguments;
+        bool fromSpare;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"new_hidden_page", {{"url", "example.com/"}}, true},
+             {"new_page", {{"url", "example.com/"}, {"background", true}}, true},
+             {"create_window", {{"url", "example.com/"}}, true},
+             {"new_page", JSON::object(), false}, // a blank page: the spare's address would show
+             {"new_page", {{"url", "example.com/"}, {"incognito", true}}, false}, // a context of its own
+         }) {
+        FakeBrowser fake;
+        fake.browser.keepsSparePage = true;
+        fake.titles["https://example.com/"] = "Example";
+        keepSparePageReady(fake.browser);
+        ASSERT_EQ(fake.sentWith("Target.createTarget").size(), 1u);
+        std::string spareTarget = "T2";
+        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1"})) << "the spare is no page";
+
+        JSON page = fake.call(row.tool, row.arguments).value("page", JSON());
+        EXPECT_EQ(page.value("pageId", ""), "page-2") << row.tool << row.arguments;
+        EXPECT_EQ(page.value("tabId", "") == spareTarget, row.fromSpare) << row.tool << row.arguments;
+        if (row.arguments.contains("url")) {
+            EXPECT_EQ(page.value("url", ""), "https://example.com/");
+            EXPECT_EQ(page.value("title", ""), "Example");
+            EXPECT_EQ(page.value("loading", true), false);
+            EXPECT_EQ(fake.call("navigate_page", {{"pageId", "page-2"}, {"action", "back"}}),
+                (JSON {{"error", "page page-2 has no earlier page in its history"}})) << row.tool << row.arguments;
+        }
+        // A spare taken is replaced once the page has loaded, out of sight too.
+        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"})) << row.tool << row.arguments;
+        size_t spares = 0;
+        for (const cdp::Command& command : fake.sentWith("Target.createTarget"))
+            spares += command.params.value("url", "") == sparePageAddress;
+        EXPECT_EQ(spares, row.fromSpare ? 2u : 1u) << row.tool << row.arguments;
+    }
 }
 
 TEST(PageTools, APageStillLoadingAtTheBudgetIsAnsweredAsLoading)
