@@ -217,8 +217,9 @@ JSON FakeBrowser::answer(const cdp::Command& command)
     if (method == "Target.createTarget") {
         std::string url = params.value("url", "about:blank");
         std::string targetId = openTarget(url, {}, params.value("browserContextId", ""));
-        // A target made with an address other than the blank page loads it.
-        if (url != "about:blank")
+        // A target made with an address other than the blank page loads it
+        // (unless the app closed it at once).
+        if (url != "about:blank" && targets.contains(targetId))
             load(targetId, url);
         return {{"targetId", targetId}};
     }

@@ -30,6 +30,17 @@ JSON activePage(FakeBrowser& fake)
     return fake.call("get_active_page").value("page", JSON());
 }
 
+// The targets at the spare page's address, which no page has left.
+std::vector<std::string> spareTargets(FakeBrowser& fake)
+{
+    std::vector<std::string> spares;
+    for (const auto& [targetId, target] : fake.targets) {
+        if (target.url() == sparePageAddress)
+            spares.push_back(targetId);
+    }
+    return spares;
+}
+
 } // namespace
 
 TEST(ToolTable, AnswersUnknownToolsAndInvalidArgumentsBeforeAnyHandlerRuns)
@@ -280,8 +291,8 @@ TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee
         fake.browser.keepsSparePage = true;
         fake.titles["https://example.com/"] = "Example";
         keepSparePageReady(fake.browser);
-        ASSERT_EQ(fake.sentWith("Target.createTarget").size(), 1u);
-        std::string spareTarget = "T2";
+        ASSERT_EQ(spareTargets(fake).size(), 1u);
+        std::string spareTarget = spareTargets(fake)[0];
         EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1"})) << "the spare is no page";
 
         JSON page = fake.call(row.tool, row.arguments).value("page", JSON());
@@ -301,6 +312,25 @@ TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee
             spares += command.params.value("url", "") == sparePageAddress;
         EXPECT_EQ(spares, row.fromSpare ? 2u : 1u) << row.tool << row.arguments;
     }
+}
+
+// One spare is kept: a second one the browser makes is closed, and once the
+// spare has gone a page is made for the call.
+TEST(PageTools, TheAppKeepsOneSparePageAndOpensPagesWithoutIt)
+{
+    FakeBrowser fake;
+    fake.browser.keepsSparePage = true;
+    keepSparePageReady(fake.browser);
+    ASSERT_EQ(spareTargets(fake).size(), 1u);
+    std::string spare = spareTargets(fake)[0];
+    fake.post({"Target.createTarget", {{"url", sparePageAddress}, {"background", true}, {"newWindow", true}}});
+    EXPECT_EQ(spareTargets(fake), (std::vector<std::string> {spare})) << "the second one is closed";
+
+    fake.emit("Target.targetDestroyed", {{"targetId", spare}});
+    JSON page = fake.call("new_hidden_page", {{"url", "https://example.com/"}}).value("page", JSON());
+    EXPECT_EQ(page.value("url", ""), "https://example.com/");
+    EXPECT_NE(page.value("tabId", ""), spare) << "a target made for the call";
+    EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"}));
 }
 
 TEST(PageTools, APageStillLoadingAtTheBudgetIsAnsweredAsLoading)
