@@ -8,9 +8,10 @@
 // components and a grid, a page with one slow (300 ms) subresource, one that
 // fetches more after its load, and a light one. Nothing is cached (no-store),
 // and every round asks for a fresh address. The rounds alternate between the
-// servers; per page the medians and the ratios are printed. Each answer is
-// checked for what it must say: the page's address, its title and that it
-// has loaded.
+// servers, with half a second before each timed call as an agent's turn;
+// per page the medians and the ratios are printed. Each answer is checked
+// for what it must say: the page's address, its title and that it has
+// loaded. Goal: both of ours faster than the peer's on every page.
 //
 // Usage: node bench/open_page_bench.mjs CORVCTL [ROUNDS [BUNDLE_IDENTIFIER]]
 // Needs the peers installed: npm ci --prefix bench/peers
