@@ -15,6 +15,7 @@
 #include "app/host/instancelock.h"
 #include "platform/workerpool.h"
 #include "app/model/navigation.h"
+#include "app/model/tabs.h"
 #include "app/settings.h"
 #include "app/tools/answers.h"
 #include "app/host/dispatcher.h"
@@ -137,6 +138,7 @@ void startBrowserAndFollow(Running& running, BrowserOptions options)
         } catch (const std::exception& error) {
             logMessage(std::string("the start page did not load: ") + error.what());
         }
+        keepSparePageReady(browser);
         markReady(browser);
         logMessage("the browser is up");
     } catch (const std::exception& error) {
@@ -254,6 +256,7 @@ int main(int argc, char** argv)
     static Running running;
     running.exitSignal = browserGone[1];
     running.browser.headless = headless;
+    running.browser.keepsSparePage = headless;
     running.browser.startAddress = startPageAddress(argc > 0 ? argv[0] : "");
     running.browser.downloads.setFolders(link.supportDirectory + "/Downloads in progress", userDownloadFolder(platform::homeDirectory()));
     static AppContext context {running.browser, link.supportDirectory};

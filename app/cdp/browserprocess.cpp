@@ -34,6 +34,11 @@ std::vector<std::string> browserArguments(const BrowserOptions& options)
         // A capture reads the page from a surface drawn for it, not the
         // window's: an agent's screenshots come back sooner.
         "--enable-features=CDPScreenshotNewSurface",
+        // Every new window would load two pages of the browser's own for its
+        // address bar's suggestions, some two seconds of processor time that
+        // a page the app opens (each in a window of its own when headless)
+        // waits behind; the address bar keeps its plain suggestion list.
+        "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup",
     };
     if (options.headless) {
         arguments.push_back("--headless");

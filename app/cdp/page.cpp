@@ -42,7 +42,7 @@ void navigateToHistoryEntry(Transport& transport, const std::string& sessionId, 
 
 void resetNavigationHistory(Transport& transport, const std::string& sessionId)
 {
-    transport.call({"Page.resetNavigationHistory", JSON::object(), sessionId}, after(commandSeconds));
+    transport.post({"Page.resetNavigationHistory", JSON::object(), sessionId});
 }
 
 void bringToFront(Transport& transport, const std::string& sessionId)

@@ -52,7 +52,9 @@ void attachToFrames(Transport& transport, const std::string& sessionId)
     }, sessionId});
 }
 
-std::string createTarget(Transport& transport, const NewTarget& target)
+namespace {
+
+Command createTargetCommand(const NewTarget& target)
 {
     JSON params = {{"url", target.url}, {"background", target.background}};
     if (target.newWindow) {
@@ -62,13 +64,30 @@ std::string createTarget(Transport& transport, const NewTarget& target)
     }
     if (!target.browserContextId.empty())
         params["browserContextId"] = target.browserContextId;
-    JSON created = transport.call({"Target.createTarget", params}, after(commandSeconds));
+    return {"Target.createTarget", params};
+}
+
+} // namespace
+
+std::string createTarget(Transport& transport, const NewTarget& target)
+{
+    JSON created = transport.call(createTargetCommand(target), after(commandSeconds));
     return text(created, "targetId");
+}
+
+void postCreateTarget(Transport& transport, const NewTarget& target)
+{
+    transport.post(createTargetCommand(target));
 }
 
 void closeTarget(Transport& transport, const std::string& targetId)
 {
     transport.call({"Target.closeTarget", {{"targetId", targetId}}}, after(commandSeconds));
+}
+
+void postCloseTarget(Transport& transport, const std::string& targetId)
+{
+    transport.post({"Target.closeTarget", {{"targetId", targetId}}});
 }
 
 void activateTarget(Transport& transport, const std::string& targetId)

@@ -49,7 +49,10 @@ struct NewTarget {
 
 // The new target's identifier.
 std::string createTarget(Transport& transport, const NewTarget& target);
+// The same without waiting: the target is known by its events.
+void postCreateTarget(Transport& transport, const NewTarget& target);
 void closeTarget(Transport& transport, const std::string& targetId);
+void postCloseTarget(Transport& transport, const std::string& targetId);
 void activateTarget(Transport& transport, const std::string& targetId);
 
 // A fresh browser context that keeps everything in memory.

@@ -15,6 +15,7 @@
 #include "app/model/changes.h"
 #include "app/model/downloads.h"
 #include "app/model/model.h"
+#include "app/model/sparepage.h"
 #include "app/model/storeaccess.h"
 #include "app/model/visits.h"
 
@@ -30,10 +31,12 @@ struct Browser {
     std::atomic<cdp::Transport*> transport {nullptr}; // set before the first command is sent
     bool headless = true;
     std::string startAddress = "about:blank"; // the page a new window, and the last page closed, open with
+    bool keepsSparePage = false; // a blank page kept ready for the next page opened with an address (headless)
 
     Changes changes;
     Model model {changes}; // pages, windows, groups and dialogs
     Downloads downloads {model}; // their file work
+    SparePage spare {changes};
     StoreAccess store; // bookmarks and history, opened by the app when it starts
     Visits visits {store, transport};
 

@@ -29,6 +29,7 @@ bool isTab(const cdp::TargetInfo& target)
 
 void pageClosed(Browser& browser, const std::string& targetId)
 {
+    browser.spare.gone(targetId);
     std::optional<ClosedPage> closed = browser.model.pageClosed(targetId);
     if (!closed)
         return;
@@ -79,8 +80,11 @@ void frameDetached(Browser& browser, const std::string& session)
 void handlePageEvent(Browser& browser, const std::string& method, const JSON& params, const std::string& sessionId)
 {
     std::optional<PageRecord> page = browser.model.pageBySession(sessionId);
-    if (!page)
+    if (!page) {
+        // The spare page has only its blank page to load.
+        browser.spare.sawEvent(sessionId, method == "Page.frameStoppedLoading");
         return;
+    }
     // A page's main frame carries the identifier of its target.
     bool mainFrame = text(params, "frameId") == page->targetId;
     if (method == "Page.frameStartedLoading" && mainFrame) {
@@ -153,13 +157,19 @@ void handleEvent(Browser& browser, const JSON& event)
     try {
         if (method == "Target.targetCreated") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
-            if (isTab(target))
+            if (isTab(target) && !isSparePage(target))
                 browser.model.pageAppeared(target);
         } else if (method == "Target.attachedToTarget") {
             cdp::Transport& transport = *browser.transport.load();
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
             std::string session = text(params, "sessionId");
-            if (isTab(target)) {
+            if (isSparePage(target) && !browser.model.pageByTarget(target.targetId)) {
+                if (std::optional<std::string> unwanted = browser.spare.attached({target.targetId, session, target.browserContextId}))
+                    cdp::postCloseTarget(transport, *unwanted);
+                cdp::enablePageEvents(transport, session);
+                cdp::attachToFrames(transport, session);
+                cdp::runIfWaitingForDebugger(transport, session);
+            } else if (isTab(target)) {
                 browser.model.pageAppeared(target);
                 browser.model.pageAttached(target.targetId, session);
                 cdp::enablePageEvents(transport, session);

@@ -214,7 +214,8 @@ void forgetOpeningBlank(Browser& browser, const PageRecord& page)
         std::string session = sessionOf(browser, page.pageId);
         cdp::NavigationHistory history = cdp::navigationHistory(transport, session);
         bool onlyBlankBefore = history.currentIndex > 0 && std::all_of(history.entries.begin(), history.entries.begin() + history.currentIndex,
-            [](const cdp::HistoryEntry& entry) { return entry.url == "about:blank"; });
+            [](const cdp::HistoryEntry& entry) { return entry.url == "about:blank" || entry.url.starts_with("about:blank#"); });
+        // Nothing in the answer waits on it; a later call in the page comes after it.
         if (onlyBlankBefore)
             cdp::resetNavigationHistory(transport, session);
     } catch (const cdp::Error& error) {

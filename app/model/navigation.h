@@ -29,7 +29,8 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
 // A page the app opened blank and then loaded has no earlier page, as one
 // opened with its address has none: the blank page it began with leaves its
 // history (the browser keeps it there when the load comes after the blank
-// page has committed, as happens on a busy machine).
+// page has committed, as happens on a busy machine, and always for the
+// spare page, sparepage.h).
 void forgetOpeningBlank(Browser& browser, const PageRecord& page);
 
 // Goes the steps back (negative) or forward in the page's history and waits

@@ -39,7 +39,43 @@ void openReplacement(Browser& browser, const std::string& pageId, const std::str
     }
 }
 
+// The spare page, from now on a page of the model, when the app keeps one
+// and it is ready or on its way.
+std::optional<std::string> takeSparePage(Browser& browser)
+{
+    if (!browser.keepsSparePage)
+        return std::nullopt;
+    if (std::optional<cdp::Deadline> comingBy = browser.spare.comingBy())
+        browser.changes.waitUntil([&] { return !browser.spare.comingBy(); }, *comingBy);
+    std::optional<SpareTarget> spare = browser.spare.take();
+    if (!spare)
+        return std::nullopt;
+    cdp::TargetInfo target;
+    target.targetId = spare->targetId;
+    target.type = "page";
+    target.browserContextId = spare->browserContextId;
+    browser.model.pageAppeared(target);
+    browser.model.pageAttached(spare->targetId, spare->sessionId);
+    return spare->targetId;
+}
+
 } // namespace
+
+void keepSparePageReady(Browser& browser)
+{
+    if (!browser.keepsSparePage || !browser.spare.ask(cdp::Clock::now()))
+        return;
+    // Shaped as every headless page is: in a window of its own.
+    cdp::NewTarget target;
+    target.url = sparePageAddress;
+    target.background = true;
+    target.newWindow = true;
+    try {
+        cdp::postCreateTarget(transportOf(browser), target);
+    } catch (const std::exception& error) {
+        logMessage(std::string("could not ask for a spare page: ") + error.what());
+    }
+}
 
 PageRecord openPage(Browser& browser, const NewPage& request)
 {
@@ -61,7 +97,9 @@ PageRecord openPage(Browser& browser, const NewPage& request)
         browser.model.addIncognitoContext(target.browserContextId);
         allowDownloadsIn(browser, target.browserContextId);
     }
-    std::string targetId = cdp::createTarget(transport, target);
+    // A spare page has the shape of any headless page, in the default context.
+    std::optional<std::string> spareId = request.addressFollows && !request.incognito ? takeSparePage(browser) : std::nullopt;
+    std::string targetId = spareId ? *spareId : cdp::createTarget(transport, target);
 
     std::optional<PageRecord> page;
     browser.changes.waitUntil([&] {

@@ -17,6 +17,9 @@ struct NewPage {
     bool hidden = false;     // never shown to the person until shown
     bool incognito = false;  // in a fresh in-memory browser context of its own
     bool newWindow = false;  // the first page of a new window: in a browser window of its own
+    // An address is loaded in it next, and its blank page leaves its history
+    // once loaded (forgetOpeningBlank): the spare page may stand in.
+    bool addressFollows = false;
 };
 
 // A new blank page, attached and placed; load an address with navigate().
@@ -25,6 +28,11 @@ struct NewPage {
 // too; it becomes the window's active page all the same, but the window
 // stays hidden and gets no focus.
 PageRecord openPage(Browser& browser, const NewPage& request);
+
+// Asks the browser for a spare page (sparepage.h), without waiting, when the
+// app keeps one and none is ready or on its way: after a page was opened,
+// once its load is over, so that making the spare never slows that load.
+void keepSparePageReady(Browser& browser);
 
 // Closes the page. The app always keeps a page that the person can see: when
 // no other shown page is left, a new one with the replacement address opens

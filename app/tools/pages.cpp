@@ -46,10 +46,12 @@ JSON openAndAnswer(AppContext& app, const JSON& arguments, bool hidden)
     request.background = booleanArgument(arguments, "background").value_or(false);
     request.hidden = hidden;
     request.incognito = booleanArgument(arguments, "incognito").value_or(false);
+    request.addressFollows = stringArgument(arguments, "url").has_value();
     PageRecord page = openPage(app.browser, request);
     JSON answer = loadAndAnswer(app, page, stringArgument(arguments, "url"), deadline);
-    if (stringArgument(arguments, "url") && !answer["page"].value("loading", true))
+    if (request.addressFollows && !answer["page"].value("loading", true))
         forgetOpeningBlank(app.browser, page);
+    keepSparePageReady(app.browser);
     return answer;
 }
 

@@ -49,10 +49,11 @@ std::string answerGet(AppContext& app, const std::string& argument)
 
     std::string address = addressFromUserInput(argument);
     // A hidden page never shows among the tabs.
-    HiddenPage hidden {browser, openPage(browser, {.windowId = windowOrFocused(browser, std::nullopt), .hidden = true})};
+    HiddenPage hidden {browser, openPage(browser, {.windowId = windowOrFocused(browser, std::nullopt), .hidden = true, .addressFollows = true})};
     navigate(browser, hidden.page, address);
     if (waitForLoad(browser, hidden.page.pageId, cdp::after(hiddenPageLoadSeconds)).outcome != LoadOutcome::loaded)
         return errorAnswer("timeout waiting for page load");
+    keepSparePageReady(browser);
     return jsonAnswer(evaluateValue(browser, sessionOf(browser, hidden.page.pageId), pageInfoScript(), cdp::after(scriptTimeoutSeconds)));
 }
 

@@ -60,6 +60,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         NewPage request;
         request.windowId = windowId;
         request.newWindow = true;
+        request.addressFollows = url.has_value();
         page = openPage(browser, request);
     } catch (...) {
         browser.model.removeEmptyWindow(windowId);
@@ -75,6 +76,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
             forgetOpeningBlank(browser, page);
         if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
             answer["dialog"] = dialogJSON(*dialog);
+        keepSparePageReady(browser);
     }
     answer["window"] = windowJSON(browser, windowById(browser, windowId));
     answer["page"] = pageJSON(pageObject(browser, page.pageId));

@@ -194,6 +194,11 @@ void FakeBrowser::post(const cdp::Command& command)
     std::lock_guard lock(mutex);
     sent.push_back(command);
     sentChanged.notify_all();
+    // Carried out as a call is; nobody reads the answer, or the error.
+    try {
+        answer(command);
+    } catch (const cdp::Error&) {
+    }
 }
 
 void FakeBrowser::releaseCallsHeldByDialog(const std::string& sessionId)
@@ -210,7 +215,12 @@ JSON FakeBrowser::answer(const cdp::Command& command)
     const JSON& params = command.params;
     const std::string& method = command.method;
     if (method == "Target.createTarget") {
-        std::string targetId = openTarget(params.value("url", "about:blank"), {}, params.value("browserContextId", ""));
+        std::string url = params.value("url", "about:blank");
+        std::string targetId = openTarget(url, {}, params.value("browserContextId", ""));
+        // A target made with an address other than the blank page loads it
+        // (unless the app closed it at once).
+        if (url != "about:blank" && targets.contains(targetId))
+            load(targetId, url);
         return {{"targetId", targetId}};
     }
     if (method == "Target.closeTarget") {

@@ -5,6 +5,8 @@
 // replaces the answer to any command (respondTo) to show a fault or a rare
 // case, and reads every command the app sent (sent).
 //
+// A command the app posts without waiting is carried out as a call is.
+//
 // Events go to the app at once, inside the call that set them off, unless the
 // test holds them (holdEvents): then they wait until the test delivers them,
 // one by one or all, at the moment it chooses, while tool calls run on other

@@ -4,6 +4,7 @@
 #include "tests/app/fakebrowser.h"
 
 #include "app/model/navigation.h"
+#include "app/model/tabs.h"
 #include "app/tools/agent.h"
 #include "platform/platform.h"
 
@@ -27,6 +28,17 @@ std::vector<std::string> pageIds(const JSON& answer)
 JSON activePage(FakeBrowser& fake)
 {
     return fake.call("get_active_page").value("page", JSON());
+}
+
+// The targets at the spare page's address, which no page has left.
+std::vector<std::string> spareTargets(FakeBrowser& fake)
+{
+    std::vector<std::string> spares;
+    for (const auto& [targetId, target] : fake.targets) {
+        if (target.url() == sparePageAddress)
+            spares.push_back(targetId);
+    }
+    return spares;
 }
 
 } // namespace
@@ -255,6 +267,70 @@ TEST(PageTools, NavigatePageLoadsAddressesAndMovesThroughHistory)
     std::string openedId = opened["page"].value("pageId", "");
     EXPECT_EQ(fake.call("navigate_page", {{"pageId", openedId}, {"action", "back"}}),
         (JSON {{"error", "page " + openedId + " has no earlier page in its history"}}));
+}
+
+// Headless, the app keeps a blank page ready in a window of its own, and a
+// page opened with an address starts from it rather than from a target made
+// for the call. Agents never see the spare, and the page opened from it has
+// no earlier page.
+TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee)
+{
+    struct Case {
+        std::string tool;
+        JSON arguments;
+        bool fromSpare;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"new_hidden_page", {{"url", "example.com/"}}, true},
+             {"new_page", {{"url", "example.com/"}, {"background", true}}, true},
+             {"create_window", {{"url", "example.com/"}}, true},
+             {"new_page", JSON::object(), false}, // a blank page: the spare's address would show
+             {"new_page", {{"url", "example.com/"}, {"incognito", true}}, false}, // a context of its own
+         }) {
+        FakeBrowser fake;
+        fake.browser.keepsSparePage = true;
+        fake.titles["https://example.com/"] = "Example";
+        keepSparePageReady(fake.browser);
+        ASSERT_EQ(spareTargets(fake).size(), 1u);
+        std::string spareTarget = spareTargets(fake)[0];
+        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1"})) << "the spare is no page";
+
+        JSON page = fake.call(row.tool, row.arguments).value("page", JSON());
+        EXPECT_EQ(page.value("pageId", ""), "page-2") << row.tool << row.arguments;
+        EXPECT_EQ(page.value("tabId", "") == spareTarget, row.fromSpare) << row.tool << row.arguments;
+        if (row.arguments.contains("url")) {
+            EXPECT_EQ(page.value("url", ""), "https://example.com/");
+            EXPECT_EQ(page.value("title", ""), "Example");
+            EXPECT_EQ(page.value("loading", true), false);
+            EXPECT_EQ(fake.call("navigate_page", {{"pageId", "page-2"}, {"action", "back"}}),
+                (JSON {{"error", "page page-2 has no earlier page in its history"}})) << row.tool << row.arguments;
+        }
+        // A spare taken is replaced once the page has loaded, out of sight too.
+        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"})) << row.tool << row.arguments;
+        size_t spares = 0;
+        for (const cdp::Command& command : fake.sentWith("Target.createTarget"))
+            spares += command.params.value("url", "") == sparePageAddress;
+        EXPECT_EQ(spares, row.fromSpare ? 2u : 1u) << row.tool << row.arguments;
+    }
+}
+
+// One spare is kept: a second one the browser makes is closed, and once the
+// spare has gone a page is made for the call.
+TEST(PageTools, TheAppKeepsOneSparePageAndOpensPagesWithoutIt)
+{
+    FakeBrowser fake;
+    fake.browser.keepsSparePage = true;
+    keepSparePageReady(fake.browser);
+    ASSERT_EQ(spareTargets(fake).size(), 1u);
+    std::string spare = spareTargets(fake)[0];
+    fake.post({"Target.createTarget", {{"url", sparePageAddress}, {"background", true}, {"newWindow", true}}});
+    EXPECT_EQ(spareTargets(fake), (std::vector<std::string> {spare})) << "the second one is closed";
+
+    fake.emit("Target.targetDestroyed", {{"targetId", spare}});
+    JSON page = fake.call("new_hidden_page", {{"url", "https://example.com/"}}).value("page", JSON());
+    EXPECT_EQ(page.value("url", ""), "https://example.com/");
+    EXPECT_NE(page.value("tabId", ""), spare) << "a target made for the call";
+    EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"}));
 }
 
 TEST(PageTools, APageStillLoadingAtTheBudgetIsAnsweredAsLoading)
