@@ -239,4 +239,17 @@ export const tasks = [
     judge: (state, { otherOrigin }) => expect("the consent saved", [state.consent, state.site],
       [{ analytics: true, marketing: false, personalisation: false }, otherOrigin]),
   },
+  {
+    name: "frame-newsletter",
+    library: "(another port's frame)",
+    goal: "Subscribe ada@example.com to the digest in the sign-up frame, without partner offers",
+    page: "newsletter.html",
+    plan: [
+      snapshot(),
+      fill("ada@example.com", ["textbox", /^Email address$/]),
+      click(["button", /^Subscribe$/]),
+    ],
+    judge: (state, { otherOrigin }) => expect("the subscription", [state.subscribed, state.offers, state.origin],
+      ["ada@example.com", false, `http://127.0.0.1:${new URL(otherOrigin).port}`]),
+  },
 ];
