@@ -192,6 +192,7 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
     }
     stopBrowser(process, browserExitSeconds);
     running.workers.stop();
+    running.browser.preparations.stop();
     running.browser.visits.flush(); // the last visits are kept
     logMessage("Corvane has stopped");
     std::fflush(nullptr);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 using platform::JSON;
 
@@ -22,6 +23,8 @@ FakeBrowser::FakeBrowser()
 
 FakeBrowser::~FakeBrowser()
 {
+    // The app's background work talks to this browser: it ends first.
+    browser.preparations.stop();
     browser.transport = nullptr;
 }
 
@@ -153,12 +156,19 @@ void FakeBrowser::openDialog(const std::string& targetId, const std::string& typ
 
 std::vector<cdp::Command> FakeBrowser::sentWith(const std::string& method) const
 {
+    std::lock_guard lock(mutex);
     std::vector<cdp::Command> found;
     for (const cdp::Command& command : sent) {
         if (command.method == method)
             found.push_back(command);
     }
     return found;
+}
+
+std::vector<cdp::Command> FakeBrowser::takeSent()
+{
+    std::lock_guard lock(mutex);
+    return std::exchange(sent, {});
 }
 
 JSON FakeBrowser::call(const std::string& tool, const JSON& arguments)

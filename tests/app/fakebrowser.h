@@ -79,6 +79,8 @@ struct FakeBrowser final : cdp::Transport {
 
     // The commands sent with that method, in order.
     std::vector<cdp::Command> sentWith(const std::string& method) const;
+    // Every command sent so far, in order, forgotten from now on.
+    std::vector<cdp::Command> takeSent();
     // An agent tool call, as the "agent" request makes it.
     platform::JSON call(const std::string& tool, const platform::JSON& arguments = platform::JSON::object());
 
@@ -93,7 +95,7 @@ private:
 
     void dispatch(const platform::JSON& event);
 
-    std::recursive_mutex mutex; // the fake's state, for calls from several threads
+    mutable std::recursive_mutex mutex; // the fake's state, for calls from several threads
     std::condition_variable_any sentChanged;
     bool holding = false;
     size_t sentBeforeHolding = 0;

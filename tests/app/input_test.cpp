@@ -135,7 +135,7 @@ TEST(UploadFile, GivesTheFilesToTheChooserTheClickOpensAndStopsIntercepting)
     // What the app asked of the browser's choosers, in order.
     auto chooserSteps = [&] {
         std::vector<std::string> steps;
-        for (const cdp::Command& command : fake.sent) {
+        for (const cdp::Command& command : fake.takeSent()) {
             if (command.method == "Page.setInterceptFileChooserDialog")
                 steps.push_back(command.params.value("enabled", false) ? "intercept" : "stop intercepting");
             else if (command.method == "Input.dispatchMouseEvent" && command.params.value("type", "") == "mouseReleased")
@@ -143,7 +143,6 @@ TEST(UploadFile, GivesTheFilesToTheChooserTheClickOpensAndStopsIntercepting)
             else if (command.method == "DOM.setFileInputFiles")
                 steps.push_back("files for node " + command.params.value("backendNodeId", JSON()).dump() + ": " + command.params.value("files", JSON()).dump());
         }
-        fake.sent.clear();
         return steps;
     };
     JSON element = {{"id", "sub-1"}, {"role", "link"}, {"name", "Get it"}};
