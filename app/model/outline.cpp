@@ -15,8 +15,6 @@ namespace {
 
 // Frames inside frames inside frames: deeper ones are left out.
 constexpr int deepestFrame = 8;
-// A page busy with its own scripts after its load is not waited for longer.
-constexpr double preparationSeconds = 2;
 
 struct Outline {
     std::vector<std::string> lines;
@@ -152,13 +150,13 @@ JSON pageOutline(Browser& browser, const PageRecord& page, bool enhanced, cdp::D
     return answer;
 }
 
-void prepareOutline(Browser& browser, const std::string& pageId)
+void prepareOutline(Browser& browser, const std::string& pageId, double seconds)
 {
     std::optional<PageRecord> page = browser.model.page(pageId);
     if (!page || page->sessionId.empty())
         return;
     try {
-        keepPageScript(browser, *page, mainFrameOf(browser, *page), snapshotScript(), cdp::after(preparationSeconds));
+        keepPageScript(browser, *page, mainFrameOf(browser, *page), snapshotScript(), cdp::after(seconds));
     } catch (const std::exception&) {
         // The agent's own snapshot makes the world when it comes.
     }

@@ -16,8 +16,8 @@ platform::JSON pageOutline(Browser& browser, const PageRecord& page, bool enhanc
 // Makes the page's element world ready for an outline and keeps the outline
 // script there, so that an agent's first snapshot of a loaded document does
 // not pay for making the world and compiling the script. Quiet when the page
-// has gone or does not answer in a moment.
-void prepareOutline(Browser& browser, const std::string& pageId);
+// has gone or does not answer within the seconds given.
+void prepareOutline(Browser& browser, const std::string& pageId, double seconds = 2);
 
 // {"matches", "total"}: the main frame's matches first, then each frame's,
 // up to limit in all.

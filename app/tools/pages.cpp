@@ -5,6 +5,7 @@
 #include "app/tools/pages.h"
 
 #include "app/model/navigation.h"
+#include "app/model/outline.h"
 #include "app/model/tabs.h"
 #include "app/tools/answers.h"
 
@@ -14,11 +15,20 @@ using platform::JSON;
 
 namespace {
 
+// A page that keeps its main thread busy after its load is not waited for
+// longer: the snapshot then makes its world itself.
+constexpr double outlinePreparationSeconds = 0.3;
+
 // The page after a load, with the dialog that holds it up if one does.
 JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResult& load)
 {
     if (load.outcome == LoadOutcome::closed)
         throw ToolError("page " + pageId + " closed while it loaded");
+    // An agent's next call on a page it has just opened is most often a
+    // snapshot: the page's element world is made ready for it now, while the
+    // page is the agent's business anyway.
+    if (load.outcome == LoadOutcome::loaded)
+        prepareOutline(app.browser, pageId, outlinePreparationSeconds);
     JSON answer = {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
     if (std::optional<Dialog> dialog = app.browser.model.dialogIn(pageId))
         answer["dialog"] = dialogJSON(*dialog);
