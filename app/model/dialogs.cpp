@@ -8,11 +8,19 @@ platform::JSON dialogJSON(const Dialog& dialog)
 void Dialogs::opened(const std::string& pageId, const Dialog& dialog)
 {
     open[pageId] = dialog;
+    openings[pageId] = ++lastOpening;
 }
 
 void Dialogs::closed(const std::string& pageId)
 {
     open.erase(pageId);
+    openings.erase(pageId);
+}
+
+uint64_t Dialogs::openingIn(const std::string& pageId) const
+{
+    auto opening = openings.find(pageId);
+    return opening == openings.end() ? 0 : opening->second;
 }
 
 std::optional<Dialog> Dialogs::openIn(const std::string& pageId) const

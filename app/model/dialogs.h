@@ -8,6 +8,7 @@
 
 #include "platform/json.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ public:
     void opened(const std::string& pageId, const Dialog& dialog);
     void closed(const std::string& pageId);
     std::optional<Dialog> openIn(const std::string& pageId) const;
+    // Which opening the page's open dialog is (every dialog that opens gets
+    // a new number); 0 when none is open.
+    uint64_t openingIn(const std::string& pageId) const;
 
     // While a terminal command runs in the page, dialogs there are accepted at once.
     void startAutoAccepting(const std::string& pageId);
@@ -38,5 +42,7 @@ public:
 
 private:
     std::map<std::string, Dialog> open;
+    std::map<std::string, uint64_t> openings;
+    uint64_t lastOpening = 0;
     std::map<std::string, int> autoAcceptors;
 };

@@ -194,9 +194,13 @@ void chooseFiles(Browser& browser, const std::string& sessionId, const std::stri
 void settleDialog(Browser& browser, const std::string& pageId, bool accept, const std::optional<std::string>& promptText)
 {
     std::string session = sessionOf(browser, pageId);
+    // Only this dialog closes here: the browser tells of its closing, and of
+    // the next dialog the page opens at once, as events, which may come
+    // before its answer; the next dialog must stay, and hold up its page.
+    uint64_t settling = browser.model.dialogOpening(pageId);
     auto closed = [&] {
-        browser.model.dialogClosed(pageId);
-        transportOf(browser).dialogClosed(session);
+        if (browser.model.dialogClosedIfStill(pageId, settling))
+            transportOf(browser).dialogClosed(session);
     };
     try {
         cdp::handleJavaScriptDialog(transportOf(browser), session, accept, promptText);

@@ -414,6 +414,24 @@ void Model::dialogClosed(const std::string& pageId)
     change([&] { dialogTable.closed(pageId); });
 }
 
+uint64_t Model::dialogOpening(const std::string& pageId)
+{
+    std::lock_guard lock(mutex);
+    return dialogTable.openingIn(pageId);
+}
+
+bool Model::dialogClosedIfStill(const std::string& pageId, uint64_t opening)
+{
+    bool closed = false;
+    change([&] {
+        if (opening != 0 && dialogTable.openingIn(pageId) == opening) {
+            dialogTable.closed(pageId);
+            closed = true;
+        }
+    });
+    return closed;
+}
+
 Model::AutoAccept::AutoAccept(Model& model, std::string pageId)
     : model(model)
     , pageId(std::move(pageId))

@@ -104,6 +104,11 @@ public:
     // A dialog opened in an open page; a page that has closed has none.
     void dialogOpened(const std::string& pageId, const Dialog& dialog);
     void dialogClosed(const std::string& pageId);
+    // Which opening the page's open dialog is; 0 when none is open.
+    uint64_t dialogOpening(const std::string& pageId);
+    // Closes the page's dialog if it is still that opening: the next one may
+    // have opened before the browser's answer for this one came. Whether it did.
+    bool dialogClosedIfStill(const std::string& pageId, uint64_t opening);
     // While the returned guard lives, dialogs that open in the page are accepted at once.
     struct AutoAccept {
         AutoAccept(Model& model, std::string pageId);

@@ -194,7 +194,9 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
     sentChanged.notify_all();
     heldSessions.erase(command.sessionId);
     JSON result = answer(command);
-    if (!command.sessionId.empty() && heldSessions.erase(command.sessionId))
+    // The call that settles a dialog is answered, as the browser answers it,
+    // even when the page opened the next one meanwhile.
+    if (!command.sessionId.empty() && heldSessions.erase(command.sessionId) && command.method != "Page.handleJavaScriptDialog")
         throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
     return result;
 }

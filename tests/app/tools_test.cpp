@@ -368,16 +368,27 @@ TEST(EvaluateScript, RunsInTheAgentsIsolatedWorldOfTheCurrentDocument)
     fake.respondTo("Runtime.evaluate", [](const cdp::Command&) { return JSON({{"result", {{"type", "number"}, {"value", 2}}}}); });
     EXPECT_EQ(fake.call("evaluate_script", {{"script", "1 + 1"}}), JSON({{"ok", true}, {"result", 2}}));
     fake.call("evaluate_script", {{"script", "2"}});
-    ASSERT_EQ(fake.sentWith("Page.createIsolatedWorld").size(), 1u) << "one world per document";
-    EXPECT_EQ(fake.sentWith("Page.createIsolatedWorld")[0].params, JSON({{"frameId", "T1"}, {"worldName", "corvane-agent"}}));
-    int context = fake.sentWith("Runtime.evaluate").back().params.value("contextId", 0);
+    // The app makes its own world in a loaded page too; the agent's is apart.
+    auto agentWorlds = [&] {
+        std::vector<cdp::Command> made = fake.sentWith("Page.createIsolatedWorld");
+        std::erase_if(made, [](const cdp::Command& command) { return command.params.value("worldName", "") != "corvane-agent"; });
+        return made;
+    };
+    ASSERT_EQ(agentWorlds().size(), 1u) << "one world per document";
+    EXPECT_EQ(agentWorlds()[0].params, JSON({{"frameId", "T1"}, {"worldName", "corvane-agent"}}));
+    // The agent's scripts run as a console runs them.
+    auto lastAgentEvaluation = [&] {
+        std::vector<cdp::Command> evaluations = fake.sentWith("Runtime.evaluate");
+        std::erase_if(evaluations, [](const cdp::Command& command) { return !command.params.value("replMode", false); });
+        return evaluations.empty() ? JSON::object() : evaluations.back().params;
+    };
+    int context = lastAgentEvaluation().value("contextId", 0);
     EXPECT_NE(context, 0);
-    EXPECT_EQ(fake.sentWith("Runtime.evaluate").back().params.value("replMode", false), true);
 
     fake.load("T1", "https://example.com/");
     fake.call("evaluate_script", {{"script", "3"}});
-    EXPECT_EQ(fake.sentWith("Page.createIsolatedWorld").size(), 2u) << "a new document has a new world";
-    EXPECT_NE(fake.sentWith("Runtime.evaluate").back().params.value("contextId", 0), context);
+    EXPECT_EQ(agentWorlds().size(), 2u) << "a new document has a new world";
+    EXPECT_NE(lastAgentEvaluation().value("contextId", 0), context);
 }
 
 TEST(EvaluateScript, AnswersValuesThrownErrorsAndScriptsThatNeverEnd)
@@ -428,6 +439,32 @@ TEST(Dialogs, ACallThatOpensADialogAnswersItAndCallsInThatPageAnswerItUntilSettl
     EXPECT_EQ(fake.call("handle_dialog"), JSON({{"error", "page page-1 has no dialog open"}}));
     fake.respondTo("Runtime.evaluate", [](const cdp::Command&) { return JSON({{"result", {{"type", "number"}, {"value", 1}}}}); });
     EXPECT_EQ(fake.call("evaluate_script", {{"script", "1"}}), JSON({{"ok", true}, {"result", 1}}));
+}
+
+// A page that opens the next alert as soon as one is settled: the browser's
+// events for both come before its answer to the settling.
+TEST(Dialogs, TheNextDialogStaysWhenItOpensBeforeTheAnswerForTheLastOne)
+{
+    FakeBrowser fake;
+    fake.respondTo("Runtime.evaluate", [&](const cdp::Command&) {
+        fake.openDialog("T1", "alert", "One");
+        return JSON({{"result", {{"type", "undefined"}}}});
+    });
+    fake.call("evaluate_script", {{"script", "alert('One')"}});
+    int next = 1;
+    fake.respondTo("Page.handleJavaScriptDialog", [&](const cdp::Command& command) {
+        fake.emit("Page.javascriptDialogClosed", {{"result", true}, {"userInput", ""}}, command.sessionId);
+        fake.openDialog("T1", "alert", "Again " + std::to_string(++next));
+        return JSON::object();
+    });
+    for (int round = 2; round <= 4; ++round) {
+        JSON settled = fake.call("handle_dialog");
+        EXPECT_EQ(settled.value("ok", false), true) << settled;
+        JSON dialog = {{"type", "alert"}, {"message", "Again " + std::to_string(round)}, {"defaultPrompt", ""}};
+        EXPECT_EQ(fake.call("evaluate_script", {{"script", "1"}}),
+            JSON({{"error", "page page-1 has an alert dialog open; settle it with handle_dialog (accept or dismiss) first"}, {"dialog", dialog}}))
+            << "the dialog that opened before the answer is kept, and calls answer it";
+    }
 }
 
 TEST(Dialogs, ALoadThatOpensADialogAnswersThePageWithTheDialog)
