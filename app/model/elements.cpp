@@ -10,13 +10,6 @@ using platform::JSON;
 
 namespace {
 
-// Where the page's numbering stands now (a copy of the record may be old).
-int64_t nextNumber(Browser& browser, const PageRecord& page)
-{
-    std::optional<PageRecord> current = browser.model.page(page.pageId);
-    return current ? current->nextElementNumber : page.nextElementNumber;
-}
-
 std::string errorText(const JSON& error)
 {
     return error.is_string() ? error.get<std::string>() : platform::writeJSON(error);
@@ -100,7 +93,7 @@ HeldElement holdElement(Browser& browser, const PageRecord& page, const ElementT
             // The page or the browser has gone, and the object with it.
         }
     });
-    JSON object = evaluateObjectInFrame(browser, page, frame, appWorld, elementScript(byId, nextNumber(browser, page)), group, deadline);
+    JSON object = evaluateObjectInFrame(browser, page, frame, appWorld, elementScript(byId, nextElementNumber(browser, page)), group, deadline);
     if (!object.contains("objectId") || !object["objectId"].is_string()) {
         JSON error = object.value("value", JSON("the element could not be found; take a new snapshot"));
         throw ToolError(errorText(error));

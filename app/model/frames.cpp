@@ -16,13 +16,6 @@ std::string errorText(const JSON& error)
     return error.is_string() ? error.get<std::string>() : platform::writeJSON(error);
 }
 
-// Where the page's numbering stands now (a copy of the record may be old).
-int64_t nextNumber(Browser& browser, const PageRecord& page)
-{
-    std::optional<PageRecord> current = browser.model.page(page.pageId);
-    return current ? current->nextElementNumber : page.nextElementNumber;
-}
-
 PageRecord currentRecord(Browser& browser, const PageRecord& page)
 {
     std::optional<PageRecord> current = browser.model.page(page.pageId);
@@ -76,7 +69,7 @@ JSON evaluateScript(Browser& browser, const PageRecord& page, const ScriptFrame&
         + parts->arguments + ") : {corvaneScriptNotKept: true}; })()";
     JSON value = evaluateValueInFrame(browser, page, frame, appWorld, call, deadline);
     if (value.is_object() && value.contains("corvaneScriptNotKept")) {
-        std::string keep = "((globalThis.__corvaneScripts ??= {})[" + key + "] = (" + parts->function + "))(" + parts->arguments + ")";
+        std::string keep = "((globalThis.__corvaneScripts = globalThis.__corvaneScripts || {})[" + key + "] = (" + parts->function + "))(" + parts->arguments + ")";
         value = evaluateValueInFrame(browser, page, frame, appWorld, keep, deadline);
     }
     return value;
@@ -89,12 +82,20 @@ void keepPageScript(Browser& browser, const PageRecord& page, const ScriptFrame&
     std::optional<ScriptParts> parts = partsOf(expression);
     if (!parts)
         return;
-    evaluateValueInFrame(browser, page, frame, appWorld, "(globalThis.__corvaneScripts ??= {})[" + keyOf(*parts) + "] ??= (" + parts->function + "), true", deadline);
+    std::string key = keyOf(*parts);
+    evaluateValueInFrame(browser, page, frame, appWorld, "(() => { const kept = globalThis.__corvaneScripts = globalThis.__corvaneScripts || {}; if (!kept[" + key
+        + "]) kept[" + key + "] = (" + parts->function + "); return true; })()", deadline);
+}
+
+int64_t nextElementNumber(Browser& browser, const PageRecord& page)
+{
+    std::optional<PageRecord> current = browser.model.page(page.pageId);
+    return current ? current->nextElementNumber : page.nextElementNumber;
 }
 
 JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline)
 {
-    int64_t first = nextNumber(browser, page);
+    int64_t first = nextElementNumber(browser, page);
     JSON value = evaluateScript(browser, page, frame, script(first), deadline);
     if (!value.is_object())
         throw ToolError("the page script gave no answer; the page may be changing, try again");

@@ -20,6 +20,9 @@
 // element numbering starts (snapshotScript, searchDOMScript, …).
 using PageScript = std::function<std::string(int64_t firstElementNumber)>;
 
+// Where the page's element numbering stands now (a copy of the record may be old).
+int64_t nextElementNumber(Browser& browser, const PageRecord& page);
+
 // Runs the page script in the frame's element world and gives its JSON
 // value, with "nextElementNumber" taken out (and kept in the page's record).
 // A script that answers {"error": text}, or throws, fails with ToolError(text).

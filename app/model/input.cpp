@@ -122,30 +122,29 @@ bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool d
         JSON data;
         if (std::optional<PageRecord> current = browser.model.page(page.pageId))
             data = current->draggedData;
-        if (!data.is_null()) {
-            // The browser holds the drag for the app, which carries it along
-            // the path and rests over the target, as a hand does, before the drop.
+        // An HTML drag the browser holds for the app is carried by drag
+        // events; a drag the page follows with the pointer, by its moves.
+        bool held = !data.is_null();
+        if (held)
             cdp::dispatchDragEvent(transport, session, "dragEnter", at, data);
-            for (int step = startSteps + 1; step <= pathSteps; ++step) {
-                cdp::dispatchDragEvent(transport, session, "dragOver", between(from, to, static_cast<double>(step) / pathSteps), data);
-                std::this_thread::sleep_for(stepInterval);
-            }
-            for (int look = 0; look < restSteps; ++look) {
-                std::this_thread::sleep_for(restInterval);
-                cdp::dispatchDragEvent(transport, session, "dragOver", to, data);
-            }
+        auto moveTo = [&](Point point) {
+            if (held)
+                cdp::dispatchDragEvent(transport, session, "dragOver", point, data);
+            else
+                cdp::movePointer(transport, session, point, true);
+        };
+        for (int step = startSteps + 1; step <= pathSteps; ++step) {
+            moveTo(between(from, to, static_cast<double>(step) / pathSteps));
+            std::this_thread::sleep_for(stepInterval);
+        }
+        // It rests over the target, as a hand does, before the drop.
+        for (int look = 0; look < restSteps; ++look) {
+            std::this_thread::sleep_for(restInterval);
+            moveTo(to);
+        }
+        if (held) {
             cdp::dispatchDragEvent(transport, session, "drop", to, data);
             dropped = true;
-        } else {
-            for (int step = startSteps + 1; step <= pathSteps; ++step) {
-                cdp::movePointer(transport, session, between(from, to, static_cast<double>(step) / pathSteps), true);
-                std::this_thread::sleep_for(stepInterval);
-            }
-            // A pointer-driven drag follows the pointer's last moves a frame later.
-            for (int look = 0; look < restSteps; ++look) {
-                std::this_thread::sleep_for(restInterval);
-                cdp::movePointer(transport, session, to, true);
-            }
         }
         cdp::releasePointer(transport, session, to);
     } catch (...) {

@@ -128,21 +128,6 @@ bool Pages::noteFocusEmulated(const std::string& pageId, const std::string& sess
     return true;
 }
 
-void Pages::forgetWorlds(const std::string& pageId)
-{
-    if (auto page = pages.find(pageId); page != pages.end()) {
-        page->second.worlds.clear();
-        page->second.frames.clear();
-        page->second.frameNumbers.clear();
-    }
-}
-
-void Pages::setWorld(const std::string& pageId, const std::string& worldName, int contextId)
-{
-    if (auto page = pages.find(pageId); page != pages.end())
-        page->second.worlds[worldName] = contextId;
-}
-
 void Pages::sawElementNumbers(const std::string& pageId, int64_t next)
 {
     if (auto page = pages.find(pageId); page != pages.end())

@@ -92,9 +92,6 @@ public:
     void setDraggedData(const std::string& pageId, const platform::JSON& data);
     // Notes that the session now makes the page behave as focused; false when it already did.
     bool noteFocusEmulated(const std::string& pageId, const std::string& sessionId);
-    // A new document: its isolated worlds are new as well.
-    void forgetWorlds(const std::string& pageId);
-    void setWorld(const std::string& pageId, const std::string& worldName, int contextId);
     // Element numbers up to next have been given out in the page; keeps the largest.
     void sawElementNumbers(const std::string& pageId, int64_t next);
 
