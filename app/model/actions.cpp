@@ -106,10 +106,11 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
             result.navigated = after->navigations != watch.navigations;
     }
     if ((result.newPageId = newPageOf(browser, watch))) {
-        // A page opened by a link starts blank and then loads the link's address.
+        // A page opened by a link starts blank and then loads the link's
+        // address: the blank document's own load is not the one to wait for.
         browser.changes.waitUntil([&] {
             std::optional<PageRecord> opened = browser.model.page(*result.newPageId);
-            return !opened || opened->loading || (opened->navigations > 0 && opened->url != "about:blank");
+            return !opened || (opened->navigations > 0 && opened->url != "about:blank");
         }, std::min(loadDeadline, cdp::after(newPageStartSeconds)));
         waitForLoad(browser, *result.newPageId, loadDeadline);
     }
