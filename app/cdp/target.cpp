@@ -26,6 +26,17 @@ TargetInfo targetInfoFrom(const JSON& params)
     return target;
 }
 
+std::vector<TargetInfo> targets(Transport& transport, Deadline deadline)
+{
+    JSON answer = transport.call({"Target.getTargets", JSON::object()}, deadline);
+    std::vector<TargetInfo> found;
+    auto infos = answer.find("targetInfos");
+    if (infos != answer.end() && infos->is_array())
+        for (const JSON& info : *infos)
+            found.push_back(targetInfoFrom({{"targetInfo", info}}));
+    return found;
+}
+
 void discoverTargets(Transport& transport)
 {
     transport.call({"Target.setDiscoverTargets", {{"discover", true}}}, after(commandSeconds));

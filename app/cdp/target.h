@@ -5,6 +5,7 @@
 #include "app/cdp/transport.h"
 
 #include <string>
+#include <vector>
 
 namespace cdp {
 
@@ -24,6 +25,10 @@ struct TargetInfo {
 
 // The "targetInfo" member of a Target event.
 TargetInfo targetInfoFrom(const platform::JSON& params);
+
+// The browser's targets as it sees them now, with their current titles:
+// the browser tells a title change by no event of its own.
+std::vector<TargetInfo> targets(Transport& transport, Deadline deadline);
 
 // Target events for every page from now on (targetCreated for the existing
 // ones come before this returns).

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr double sessionWaitSeconds = 10;
+constexpr double titleWaitSeconds = 2;
 
 } // namespace
 
@@ -130,8 +131,24 @@ std::vector<std::string> frameIdsOf(Browser& browser, const std::string& pageId)
     return cdp::frameIds(transportOf(browser), sessionOf(browser, pageId));
 }
 
+namespace {
+
+// The browser tells a new title by no event, so a page's title is asked for
+// whenever a page is described; the records answer as they are when the
+// browser does not.
+void refreshTitles(Browser& browser)
+{
+    try {
+        browser.model.pagesRetitled(cdp::targets(transportOf(browser), cdp::after(titleWaitSeconds)));
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
 Page pageObject(Browser& browser, const std::string& pageId)
 {
+    refreshTitles(browser);
     std::optional<Page> page = browser.model.pageObject(pageId);
     if (!page)
         throw ToolError("there is no page " + pageId + "; list_pages names the open pages");
@@ -140,6 +157,7 @@ Page pageObject(Browser& browser, const std::string& pageId)
 
 std::vector<Page> listPages(Browser& browser)
 {
+    refreshTitles(browser);
     return browser.model.listPages();
 }
 

@@ -107,6 +107,9 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
                 record.worlds.clear();
                 record.frames.clear();
                 record.frameNumbers.clear();
+                // The last document's title is not this one's.
+                if (url != record.url)
+                    record.title.clear();
                 record.url = url;
                 ++record.navigations;
                 return true;

@@ -230,6 +230,13 @@ void Model::pageDescribed(const std::string& targetId, const std::string& url, c
     changes.announce();
 }
 
+void Model::pagesRetitled(const std::vector<cdp::TargetInfo>& targets)
+{
+    std::lock_guard lock(mutex);
+    for (const cdp::TargetInfo& target : targets)
+        pageTable.retitle(target.targetId, target.url, target.title);
+}
+
 std::optional<ClosedPage> Model::pageClosed(const std::string& targetId)
 {
     return change([&] {

@@ -60,6 +60,7 @@ public:
     PageRecord pageAppeared(const cdp::TargetInfo& target);
     void pageAttached(const std::string& targetId, const std::string& sessionId);
     void pageDescribed(const std::string& targetId, const std::string& url, const std::string& title);
+    void pagesRetitled(const std::vector<cdp::TargetInfo>& targets);
     // A page target went: out of its window (which picks another active
     // page, and goes when left empty unless it is the last), its group and
     // its dialog.

@@ -55,6 +55,12 @@ void Pages::describe(const std::string& targetId, const std::string& url, const 
     page->url = url;
 }
 
+void Pages::retitle(const std::string& targetId, const std::string& url, const std::string& title)
+{
+    if (PageRecord* page = byTarget(targetId); page && page->url == url)
+        page->title = title;
+}
+
 std::optional<ClosedPage> Pages::remove(const std::string& targetId)
 {
     std::optional<ClosedPage> closed;

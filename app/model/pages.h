@@ -82,6 +82,9 @@ public:
     PageRecord appear(const cdp::TargetInfo& target);
     void attach(const std::string& targetId, const std::string& sessionId);
     void describe(const std::string& targetId, const std::string& url, const std::string& title);
+    // The title the browser shows now for the page's document at url; a word
+    // about another address is left to the page's own events.
+    void retitle(const std::string& targetId, const std::string& url, const std::string& title);
     std::optional<ClosedPage> remove(const std::string& targetId);
 
     void setLoading(const std::string& pageId, bool loading);

@@ -134,6 +134,19 @@ TEST_F(BrowserApp, OpenLoadsTheActiveTabAndWaitReportsThePage)
     EXPECT_EQ(tabs[0], json({{"index", 1}, {"title", "First page"}, {"url", fixture("first-page.html")}, {"active", true}}));
 }
 
+// The browser tells a new title by no event: the tab list still shows the
+// title the page has now, with no wait before it, and no title of the page
+// before.
+TEST_F(BrowserApp, TabsShowTheTitleThePageHasNow)
+{
+    openAndWait(fixture("first-page.html"));
+    ASSERT_EQ(answer({"open", fixture("second-page.html")}), json({{"ok", true}}));
+    ASSERT_EQ(jsResult("new Promise((done) => document.readyState === 'complete' ? done(1) : addEventListener('load', () => done(1)))"), 1);
+    EXPECT_EQ(tabList()[0]["title"], "Second page");
+    ASSERT_EQ(jsResult("document.title = 'Renamed by the page'; 1"), 1);
+    EXPECT_EQ(tabList()[0]["title"], "Renamed by the page");
+}
+
 TEST_F(BrowserApp, WaitGivesUpOnAPageThatNeverFinishesLoadingWithoutHoldingUpOthers)
 {
     LocalWebServer server;
