@@ -132,7 +132,7 @@ JSON Connection::call(const Command& command, Deadline deadline)
     std::unique_lock lock(pendingMutex);
     answered.wait_until(lock, deadline, [&] {
         const PendingCall& call = pending[identifier];
-        return call.answered || call.heldByDialog || !open;
+        return call.answered || call.ended || !open;
     });
     PendingCall call = std::move(pending[identifier]);
     pending.erase(identifier);
@@ -150,8 +150,12 @@ JSON Connection::call(const Command& command, Deadline deadline)
         std::lock_guard writeLock(writeMutex);
         std::erase_if(outgoing, [&](const Outgoing& unsent) { return unsent.identifier == identifier; });
     }
-    if (call.heldByDialog)
+    if (call.ended == Failure::heldByDialog)
         throw Error(Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
+    if (call.ended == Failure::pageCrashed)
+        throw Error(Failure::pageCrashed, "the page crashed before it answered " + command.method, command.sessionId);
+    if (call.ended == Failure::pageClosed)
+        throw Error(Failure::pageClosed, "the page closed before it answered " + command.method, command.sessionId);
     if (!isOpen())
         throw Error(Failure::closed, "the browser has closed", command.sessionId);
     throw Error(Failure::timedOut, "the browser did not answer " + command.method + " in time", command.sessionId);
@@ -164,16 +168,26 @@ void Connection::post(const Command& command)
 
 void Connection::releaseCallsHeldByDialog(const std::string& sessionId)
 {
+    {
+        std::lock_guard lock(pendingMutex);
+        sessionsWithDialog.insert(sessionId);
+    }
+    endCallsOf(sessionId, Failure::heldByDialog);
+}
+
+void Connection::endCallsOf(const std::string& sessionId, Failure failure)
+{
+    if (sessionId.empty())
+        return;
     std::lock_guard lock(pendingMutex);
-    sessionsWithDialog.insert(sessionId);
-    bool released = false;
+    bool ended = false;
     for (auto& [identifier, call] : pending) {
-        if (call.sessionId == sessionId && !call.answered) {
-            call.heldByDialog = true;
-            released = true;
+        if (call.sessionId == sessionId && !call.answered && !call.ended) {
+            call.ended = failure;
+            ended = true;
         }
     }
-    if (released)
+    if (ended)
         answered.notify_all();
 }
 

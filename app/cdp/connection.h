@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -35,13 +36,14 @@ struct Connection final : Transport {
     void post(const Command& command) override;
     void releaseCallsHeldByDialog(const std::string& sessionId) override;
     void dialogClosed(const std::string& sessionId) override;
+    void endCallsOf(const std::string& sessionId, Failure failure) override;
     bool isOpen() override;
 
 private:
     struct PendingCall {
         std::string sessionId;
         bool answered = false;
-        bool heldByDialog = false;
+        std::optional<Failure> ended; // by the page, before an answer came
         platform::JSON message;
     };
 

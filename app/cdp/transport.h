@@ -37,7 +37,9 @@ enum class Failure {
     refused,     // the browser answered with an error (its message is the text)
     timedOut,    // no answer before the deadline; the browser may still carry it out
     closed,      // the browser has gone
-    heldByDialog // the page opened a dialog, which holds up the command until it is settled
+    heldByDialog, // the page opened a dialog, which holds up the command until it is settled
+    pageCrashed,  // the page's renderer is gone; nothing in it answers until it loads anew
+    pageClosed,   // the page closed before it answered
 };
 
 struct Error : std::runtime_error {
@@ -48,7 +50,7 @@ struct Error : std::runtime_error {
     {
     }
     Failure failure;
-    std::string sessionId; // the session of the command, for heldByDialog
+    std::string sessionId; // the session of the command, for heldByDialog and the page failures
 };
 
 // Called for each event (a message with "method" and no "id"), in the order
@@ -70,6 +72,10 @@ struct Transport {
     // call from the event handler.
     virtual void releaseCallsHeldByDialog(const std::string& sessionId) = 0;
     virtual void dialogClosed(const std::string& sessionId) { (void)sessionId; }
+    // Ends every call now waiting on the session with Error(failure): its
+    // page crashed or closed, and the browser will not answer them. Safe to
+    // call from the event handler.
+    virtual void endCallsOf(const std::string& sessionId, Failure failure) { (void)sessionId, (void)failure; }
     virtual bool isOpen() = 0;
 };
 

@@ -53,7 +53,7 @@ ElementState waitUntilActionable(Browser& browser, const PageRecord& page, const
             state = describeElement(browser, page, asked, true, cdp::after(cdp::commandSeconds));
         } catch (const ToolError&) {
             // A selector may match once the page has made the element.
-            if (!asked.elementId.empty() || cdp::Clock::now() >= deadline)
+            if (!asked.elementId.empty() || cdp::Clock::now() >= deadline || pageIsGone(browser, page.pageId))
                 throw;
             std::this_thread::sleep_for(askingInterval);
             continue;
@@ -79,7 +79,7 @@ JSON runWhenReady(Browser& browser, const PageRecord& page, const ElementTarget&
         try {
             value = runElementScript(browser, page, asked, [&](int64_t first) { return step(asked, first); }, cdp::after(cdp::commandSeconds));
         } catch (const ToolError&) {
-            if (!asked.elementId.empty() || cdp::Clock::now() >= deadline)
+            if (!asked.elementId.empty() || cdp::Clock::now() >= deadline || pageIsGone(browser, page.pageId))
                 throw;
             std::this_thread::sleep_for(askingInterval);
             continue;

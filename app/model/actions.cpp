@@ -100,6 +100,7 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
         LoadResult load = waitForLoad(browser, watch.pageId, loadDeadline);
         result.loading = load.outcome == LoadOutcome::stillLoading;
         result.closed = load.outcome == LoadOutcome::closed;
+        result.crashed = load.outcome == LoadOutcome::crashed;
         if (load.outcome == LoadOutcome::dialogOpened)
             result.dialog = browser.model.dialogIn(watch.pageId);
         if (std::optional<PageRecord> after = browser.model.page(watch.pageId))
@@ -121,7 +122,7 @@ void addConsequences(Browser& browser, JSON& answer, const Consequences& consequ
 {
     if (consequences.closed) {
         answer["pageClosed"] = true;
-    } else if (consequences.navigated || consequences.loading) {
+    } else if (consequences.navigated || consequences.loading || consequences.crashed) {
         if (consequences.navigated)
             answer["navigated"] = true;
         try {

@@ -32,6 +32,7 @@ struct Consequences {
     bool navigated = false; // a new document, or a move within this one
     bool loading = false;   // still loading when the budget ran out
     bool closed = false;    // the page itself went away
+    bool crashed = false;   // its renderer went away: the page object says so
     std::optional<std::string> newPageId; // a page the action opened
     std::optional<Dialog> dialog;
 };

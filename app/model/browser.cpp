@@ -112,17 +112,33 @@ std::string windowOrFocused(Browser& browser, const std::optional<std::string>& 
     return *focused;
 }
 
-std::string sessionOf(Browser& browser, const std::string& pageId)
+bool pageIsGone(Browser& browser, const std::string& pageId)
+{
+    std::optional<PageRecord> page = browser.model.page(pageId);
+    return !page || page->crashed;
+}
+
+std::string crashedPageMessage(const std::string& pageId)
+{
+    return "page " + pageId + " has crashed; navigate it again (navigate_page) or close it (close_page)";
+}
+
+std::string sessionOf(Browser& browser, const std::string& pageId, WhenCrashed whenCrashed)
 {
     std::string session;
+    bool crashed = false;
     bool attached = browser.changes.waitUntil([&] {
         std::optional<PageRecord> page = browser.model.page(pageId);
-        if (page)
+        if (page) {
             session = page->sessionId;
+            crashed = page->crashed;
+        }
         return !page || !session.empty();
     }, cdp::after(sessionWaitSeconds));
     if (!attached || session.empty())
         throw ToolError(browser.model.page(pageId) ? "the browser did not let the app into page " + pageId : "page " + pageId + " has closed");
+    if (crashed && whenCrashed == WhenCrashed::refuse)
+        throw ToolError(crashedPageMessage(pageId));
     return session;
 }
 

@@ -78,8 +78,16 @@ PageRecord pageOrFocused(Browser& browser, const std::optional<std::string>& pag
 std::string windowOrFocused(Browser& browser, const std::optional<std::string>& windowId);
 
 // The page's DevTools session, waiting a moment for a page that has only just
-// appeared; throws ToolError when it does not come or the page closes.
-std::string sessionOf(Browser& browser, const std::string& pageId);
+// appeared; throws ToolError when it does not come or the page closes, and
+// when the page has crashed, unless the session is wanted to load it anew.
+enum class WhenCrashed { refuse, allow };
+std::string sessionOf(Browser& browser, const std::string& pageId, WhenCrashed whenCrashed = WhenCrashed::refuse);
+
+// Whether the page has closed or crashed: waiting for it to change is in vain.
+bool pageIsGone(Browser& browser, const std::string& pageId);
+
+// What a call on a crashed page is told.
+std::string crashedPageMessage(const std::string& pageId);
 
 // The IDs of the page's frames, its main frame's (the target ID) first.
 std::vector<std::string> frameIdsOf(Browser& browser, const std::string& pageId);

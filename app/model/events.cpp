@@ -27,15 +27,50 @@ bool isTab(const cdp::TargetInfo& target)
     return target.type == "page" && !target.url.starts_with("devtools://") && target.subtype != "prerender";
 }
 
+// Calls waiting on a page that is gone, or on its frames, are answered by
+// nobody: they end now rather than at their deadlines.
+void endCallsOfPage(Browser& browser, const PageRecord& page, cdp::Failure failure)
+{
+    cdp::Transport& transport = *browser.transport.load();
+    transport.endCallsOf(page.sessionId, failure);
+    for (const auto& [frameId, session] : page.frameSessions)
+        transport.endCallsOf(session, failure);
+}
+
 void pageClosed(Browser& browser, const std::string& targetId)
 {
     browser.spare.gone(targetId);
+    std::optional<PageRecord> page = browser.model.pageByTarget(targetId);
     std::optional<ClosedPage> closed = browser.model.pageClosed(targetId);
+    if (page)
+        endCallsOfPage(browser, *page, cdp::Failure::pageClosed);
     if (!closed)
         return;
     browser.visits.closed(closed->pageId);
     if (closed->lastOfIncognitoContext)
         cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
+}
+
+// The page's renderer has gone: its documents, scripts and dialog with it.
+// The page stays, marked crashed, until it loads anew.
+void pageCrashed(Browser& browser, const std::string& targetId)
+{
+    std::optional<PageRecord> page = browser.model.pageByTarget(targetId);
+    if (!page)
+        return;
+    browser.model.changePage(page->pageId, [](PageRecord& record) {
+        record.crashed = true;
+        record.loading = false;
+        record.worlds.clear();
+        record.frames.clear();
+        record.frameNumbers.clear();
+        return true;
+    });
+    if (browser.model.dialogIn(page->pageId)) {
+        browser.model.dialogClosed(page->pageId);
+        browser.transport.load()->dialogClosed(page->sessionId);
+    }
+    endCallsOfPage(browser, *page, cdp::Failure::pageCrashed);
 }
 
 // The page that a session belongs to: its own, or one of its frames'.
@@ -107,6 +142,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
                 record.worlds.clear();
                 record.frames.clear();
                 record.frameNumbers.clear();
+                record.crashed = false;
                 // The last document's title is not this one's.
                 if (url != record.url)
                     record.title.clear();
@@ -196,6 +232,8 @@ void handleEvent(Browser& browser, const JSON& event)
             std::optional<PageRecord> page = browser.model.pageByTarget(target.targetId);
             if (page && !page->incognito && isHistoryAddress(target.url, browser.startAddress))
                 browser.visits.addressShown(page->pageId, target.url);
+        } else if (method == "Target.targetCrashed") {
+            pageCrashed(browser, text(params, "targetId"));
         } else if (method == "Target.targetDestroyed") {
             pageClosed(browser, text(params, "targetId"));
         } else if (method.starts_with("Page.")) {

@@ -132,6 +132,7 @@ std::optional<Page> Model::pageObjectLocked(const std::string& pageId)
     page.hidden = record->hidden;
     page.incognito = record->incognito;
     page.loading = record->loading;
+    page.crashed = record->crashed;
     page.groupId = groupTable.groupOf(pageId);
     if (std::optional<Placement> placement = windowTable.placement(pageId)) {
         page.windowId = placement->windowId;

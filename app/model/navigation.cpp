@@ -107,18 +107,21 @@ std::string searchAddressFor(const std::string& searchAddress, const std::string
     return address;
 }
 
+// Loading from now on, so that a wait that comes next never takes the
+// document that is being left for the one that is coming.
 void navigate(Browser& browser, const PageRecord& page, const std::string& address, cdp::Deadline deadline)
 {
-    std::string session = sessionOf(browser, page.pageId);
-    // Loading from now on, so that a wait that comes next never takes the
-    // document that is being left for the one that is coming.
+    std::string session = sessionOf(browser, page.pageId, WhenCrashed::allow);
     setLoading(browser, page.pageId, true);
     cdp::Navigation navigation;
     try {
         navigation = cdp::navigate(transportOf(browser), session, address, std::min(deadline, cdp::after(navigationAnswerSeconds)));
     } catch (const cdp::Error& error) {
-        if (error.failure == cdp::Failure::timedOut || error.failure == cdp::Failure::heldByDialog)
-            return; // a slow server, or a dialog that the caller will see: the page goes on loading
+        // A slow server, or a dialog, a crash or the page closing, which the
+        // caller's wait will see: the page goes on loading, or says why not.
+        if (error.failure == cdp::Failure::timedOut || error.failure == cdp::Failure::heldByDialog || error.failure == cdp::Failure::pageCrashed
+            || error.failure == cdp::Failure::pageClosed)
+            return;
         setLoading(browser, page.pageId, false);
         throw ToolError("could not open " + address + ": " + error.what());
     }
@@ -135,7 +138,7 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
 bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::Deadline deadline)
 {
     cdp::Transport& transport = transportOf(browser);
-    std::string session = sessionOf(browser, page.pageId);
+    std::string session = sessionOf(browser, page.pageId, WhenCrashed::allow);
     cdp::NavigationHistory history = cdp::navigationHistory(transport, session);
     int wanted = history.currentIndex + step;
     if (wanted < 0 || wanted >= static_cast<int>(history.entries.size()))
@@ -146,14 +149,14 @@ bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::D
     // the move is under way once the page loads or shows the entry's address.
     browser.changes.waitUntil([&] {
         std::optional<PageRecord> current = browser.model.page(page.pageId);
-        return !current || current->loading || current->url == entry.url || browser.model.dialogIn(page.pageId);
+        return !current || current->loading || current->crashed || current->url == entry.url || browser.model.dialogIn(page.pageId);
     }, deadline);
     return true;
 }
 
 void reload(Browser& browser, const PageRecord& page)
 {
-    std::string session = sessionOf(browser, page.pageId);
+    std::string session = sessionOf(browser, page.pageId, WhenCrashed::allow);
     setLoading(browser, page.pageId, true);
     try {
         cdp::reload(transportOf(browser), session);
@@ -184,6 +187,9 @@ LoadResult waitForLoad(Browser& browser, const std::string& pageId, cdp::Deadlin
             if (!pageId.empty())
                 return {LoadOutcome::closed, {}, {}};
         }
+        // A crashed page stays so until a new document commits in it.
+        if (page && page->crashed && !page->loading)
+            return {LoadOutcome::crashed, page->url, page->title};
         if (page) {
             dialog = browser.model.dialogIn(page->pageId).has_value();
             if (dialog)

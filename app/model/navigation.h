@@ -49,6 +49,7 @@ enum class LoadOutcome {
     stillLoading, // the deadline came first
     dialogOpened, // a dialog holds the page up; it answers nothing until it is settled
     closed,
+    crashed, // the page's renderer went away
 };
 
 struct LoadResult {

@@ -16,5 +16,7 @@ platform::JSON pageJSON(const Page& page)
     };
     if (page.groupId)
         object["groupId"] = *page.groupId;
+    if (page.crashed)
+        object["crashed"] = true;
     return object;
 }

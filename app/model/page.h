@@ -19,9 +19,11 @@ struct Page {
     bool hidden = false;
     bool incognito = false;
     bool loading = false;
+    bool crashed = false;
     std::optional<std::string> groupId;
     bool operator==(const Page&) const = default;
 };
 
-// {"pageId","windowId","tabId","index","url","title","active","hidden","incognito","loading"}, and "groupId" when grouped.
+// {"pageId","windowId","tabId","index","url","title","active","hidden","incognito","loading"},
+// "groupId" when grouped, and "crashed": true from a crash until the page loads anew.
 platform::JSON pageJSON(const Page& page);

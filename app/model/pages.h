@@ -50,6 +50,7 @@ struct PageRecord {
     bool loading = false;
     bool hidden = false;
     bool incognito = false;
+    bool crashed = false; // its renderer went away, and it has not loaded anew since
     std::map<std::string, int> worlds; // isolated world name → its context in the current document
     // Counts that let an action tell what it set off: loads the main frame
     // began, and navigations it committed (a new document or a move within one).

@@ -89,6 +89,13 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     } catch (const ToolError& error) {
         return {{"error", error.what()}};
     } catch (const cdp::Error& error) {
+        if (error.failure == cdp::Failure::pageCrashed || error.failure == cdp::Failure::pageClosed) {
+            std::optional<PageRecord> page = browser.model.pageBySession(error.sessionId);
+            std::string name = page ? page->pageId : pageId.value_or("the page");
+            if (error.failure == cdp::Failure::pageCrashed)
+                return {{"error", crashedPageMessage(name)}};
+            return {{"error", "page " + name + " closed before it answered"}};
+        }
         if (error.failure == cdp::Failure::heldByDialog) {
             // The call opened a dialog: it is answered with the dialog, which
             // handle_dialog settles.

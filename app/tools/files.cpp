@@ -61,7 +61,7 @@ ElementState foundElement(Browser& browser, const PageRecord& page, const Elemen
         try {
             return describeElement(browser, page, target, false, deadline);
         } catch (const ToolError&) {
-            if (!target.elementId.empty() || cdp::Clock::now() >= deadline)
+            if (!target.elementId.empty() || cdp::Clock::now() >= deadline || pageIsGone(browser, page.pageId))
                 throw;
             std::this_thread::sleep_for(lookAgainInterval);
         }

@@ -141,6 +141,8 @@ std::string answerWait(AppContext& app, const std::string& argument)
     if (!waitSeconds)
         return errorAnswer("wait needs seconds, not '" + argument + "'");
     LoadResult load = waitForLoad(app.browser, {}, cdp::after(std::clamp(*waitSeconds, 0.0, longestWaitSeconds)));
+    if (load.outcome == LoadOutcome::crashed)
+        return errorAnswer("the page has crashed; open an address in it again, or close it");
     if (load.outcome != LoadOutcome::loaded)
         return errorAnswer("timeout waiting for page load");
     return jsonAnswer({{"ok", true}, {"url", load.url}, {"title", load.title}});

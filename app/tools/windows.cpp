@@ -72,6 +72,8 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         LoadResult load = waitForLoad(browser, page.pageId, cdp::after(app.budgets.load));
         if (load.outcome == LoadOutcome::closed)
             throw ToolError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
+        if (load.outcome == LoadOutcome::crashed)
+            throw ToolError(crashedPageMessage(page.pageId));
         if (load.outcome == LoadOutcome::loaded)
             forgetOpeningBlank(browser, page);
         if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))

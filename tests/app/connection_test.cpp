@@ -105,6 +105,43 @@ TEST(Connection, AnOpenDialogEndsLaterCallsInItsPageAtOnceButNotTheOneThatSettle
 
 } // namespace
 
+// The browser never answers a call in a page whose renderer has gone, or
+// which has closed: the call ends when the app learns of it, with why; calls
+// in other pages wait on, and later calls in the page are sent as usual (a
+// crashed page loads anew by them).
+TEST(Connection, APageThatCrashesOrClosesEndsTheCallsWaitingInIt)
+{
+    for (cdp::Failure failure : {cdp::Failure::pageCrashed, cdp::Failure::pageClosed}) {
+        FarEnd far;
+        cdp::Connection& connection = *far.connection;
+        auto waiting = std::async(std::launch::async, [&] {
+            return connection.call({"Runtime.evaluate", {{"expression", "1"}}, "page-session"}, cdp::after(60));
+        });
+        auto elsewhere = std::async(std::launch::async, [&] {
+            return connection.call({"Runtime.evaluate", {{"expression", "2"}}, "other-session"}, cdp::after(60));
+        });
+        JSON first = far.nextCommand();
+        JSON second = far.nextCommand();
+        connection.endCallsOf("page-session", failure);
+        try {
+            waiting.get();
+            FAIL() << "the call in the page was answered";
+        } catch (const cdp::Error& error) {
+            EXPECT_EQ(error.failure, failure);
+            EXPECT_EQ(error.sessionId, "page-session");
+        }
+        EXPECT_EQ(elsewhere.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "a call in another page ended";
+        far.answer(first.value("sessionId", "") == "other-session" ? first : second);
+        EXPECT_NO_THROW(elsewhere.get());
+
+        std::string sent;
+        std::thread browser = far.answering(sent);
+        EXPECT_NO_THROW(connection.call({"Page.navigate", {{"url", "about:blank"}}, "page-session"}, cdp::after(60)));
+        browser.join();
+        EXPECT_EQ(sent, "Page.navigate");
+    }
+}
+
 TEST(Connection, ABrowserThatStopsReadingHoldsNoCallerPastItsDeadline)
 {
     FarEnd browser; // reads nothing: the pipe fills up

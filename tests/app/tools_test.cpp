@@ -269,6 +269,36 @@ TEST(PageTools, NavigatePageLoadsAddressesAndMovesThroughHistory)
         (JSON {{"error", "page " + openedId + " has no earlier page in its history"}}));
 }
 
+// A crashed page says so in its page object, and every call in it but one
+// that loads it anew is answered at once with what to do; a load that ends
+// in a crash says so too.
+TEST(PageTools, ACrashedPageSaysSoUntilItLoadsAnew)
+{
+    FakeBrowser fake;
+    fake.call("navigate_page", {{"url", "https://example.com/"}});
+    std::string crashed = "page page-1 has crashed; navigate it again (navigate_page) or close it (close_page)";
+    fake.emit("Target.targetCrashed", {{"targetId", fake.browser.model.page("page-1")->targetId}, {"status", "crashed"}, {"errorCode", 11}});
+    EXPECT_EQ(fake.call("list_pages")["pages"][0].value("crashed", false), true);
+    for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSON>> {
+             {"take_snapshot", JSON::object()},
+             {"evaluate_script", {{"script", "1"}}},
+             {"click", {{"selector", "a"}}}, // not waited for as an element the page has yet to make
+             {"upload_file", {{"selector", "input"}, {"paths", {"/etc/hostname"}}}},
+             {"take_screenshot", JSON::object()},
+         })
+        EXPECT_EQ(fake.call(tool, arguments), (JSON {{"error", crashed}})) << tool;
+
+    JSON loaded = fake.call("navigate_page", {{"action", "reload"}});
+    EXPECT_EQ(loaded["page"]["url"], "https://example.com/") << loaded;
+    EXPECT_FALSE(loaded["page"].contains("crashed")) << loaded;
+
+    fake.respondTo("Page.navigate", [&](const cdp::Command&) {
+        fake.emit("Target.targetCrashed", {{"targetId", fake.browser.model.page("page-1")->targetId}, {"status", "crashed"}, {"errorCode", 11}});
+        return JSON {{"frameId", "T1"}, {"loaderId", "L1"}};
+    });
+    EXPECT_EQ(fake.call("navigate_page", {{"url", "https://crashing.example/"}}), (JSON {{"error", crashed}}));
+}
+
 // Headless, the app keeps a blank page ready in a window of its own, and a
 // page opened with an address starts from it rather than from a target made
 // for the call. Agents never see the spare, and the page opened from it has

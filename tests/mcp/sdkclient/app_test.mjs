@@ -11,6 +11,7 @@
 // Usage: node app_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY input|others
 import { connect, startWebServer, stopApp } from "./harness.mjs";
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -508,6 +509,44 @@ async function twoAgents(tool, home, web) {
   }
 }
 
+// A page whose renderer crashes ends the call waiting in it at once, says
+// so until it loads anew, and a load into a crash says so too; a page that
+// closes itself as it loads is answered at once. The first crash comes from
+// the terminal, in the page the agent is waiting on.
+async function pagesThatGoAway(client, tool, home, web) {
+  const crashed = /^page page-\d+ has crashed; navigate it again/;
+  const opened = await call(client, "new_page", { url: web.address("first-page.html") });
+  const pageId = opened.page.pageId;
+  const waiting = call(client, "evaluate_script", { pageId, script: "new Promise(() => {})" });
+  const terminal = spawn(tool, ["open", "chrome://crash"], { env: { ...process.env, HOME: home }, stdio: "ignore" });
+  const ended = new Promise((resolve) => terminal.on("exit", resolve));
+  const crashedAt = await new Promise((resolve) => terminal.on("spawn", () => resolve(Date.now())));
+  const answer = await waiting;
+  console.log(`a crash ended the call waiting in the page after ${Date.now() - crashedAt} ms`);
+  assert.match(answer.error ?? "", crashed, JSON.stringify(answer));
+  await ended;
+  const listed = (await call(client, "list_pages", {})).pages.find((page) => page.pageId === pageId);
+  assert.equal(listed.crashed, true, JSON.stringify(listed));
+  assert.match((await call(client, "take_snapshot", { pageId })).error ?? "", crashed);
+  // A crashed page ignores an address that would crash it again.
+  assert.match((await call(client, "navigate_page", { pageId, url: "chrome://crash" })).error ?? "", crashed);
+
+  const revived = await call(client, "navigate_page", { pageId, url: web.address("second-page.html") });
+  assert.deepEqual([revived.page.title, revived.page.crashed], ["Second page", undefined]);
+  assert.equal((await call(client, "take_snapshot", { pageId })).snapshot, "h1 Second page");
+  let started = Date.now();
+  const intoCrash = await call(client, "navigate_page", { pageId, url: "chrome://crash" });
+  console.log(`a load into a crash was answered after ${Date.now() - started} ms`);
+  assert.match(intoCrash.error ?? "", crashed, JSON.stringify(intoCrash));
+  await call(client, "close_page", { pageId });
+
+  // An incognito page starts with no history, so the browser lets it close itself.
+  started = Date.now();
+  const closing = await call(client, "new_page", { url: web.address("self-closing.html"), incognito: true, background: true });
+  console.log(`a page that closed itself as it loaded was answered after ${Date.now() - started} ms`);
+  assert.match(closing.error ?? "", /^page page-\d+ closed while it loaded$/, JSON.stringify(closing));
+}
+
 const home = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-app-"));
 // The app's download folder is the one XDG's settings in the test's home name.
 process.env.XDG_CONFIG_HOME = path.join(home, ".config");
@@ -544,6 +583,7 @@ try {
     await largeScreenshots(client, web);
     await screenshotsFollowChanges(client, web);
     await twoAgents(tool, home, web);
+    await pagesThatGoAway(client, tool, home, web);
   }
 } finally {
   await client.close();
