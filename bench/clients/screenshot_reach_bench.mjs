@@ -12,22 +12,35 @@
 // approval: the bench sets default_tools_approval_mode = "approve" for it,
 // as the README tells users to.
 //
+// The clients are told to send nothing but their model requests, and those
+// go to 127.0.0.1; to be sure of it, the bench runs itself in a network
+// namespace of its own with only the loopback interface, where the system
+// lets it make one (unshare -rn), and says so where it cannot.
+//
 // Usage: node bench/clients/screenshot_reach_bench.mjs CORVCTL [BUNDLE_IDENTIFIER [LOG_FILE]]
 // LOG_FILE gets every request the clients made to the model, one JSON a line.
-// Needs the clients installed: npm ci --prefix bench/clients. Everything it
-// starts talks to 127.0.0.1 only; to be sure of it, run it in a network
-// namespace of its own: unshare -rn sh -c 'ip link set lo up && node ...'.
-import { execFile, execFileSync, spawn } from "node:child_process";
+// Needs the clients installed: npm ci --prefix bench/clients.
+import { execFile, execFileSync, spawn, spawnSync } from "node:child_process";
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startScriptedModel } from "./scriptedmodel.mjs";
 
-const [toolArgument, bundleIdentifier = "app.corvane.browser", logFile] = process.argv.slice(2);
+const isolatedMark = "--in-a-network-of-its-own";
+const isolated = process.argv.at(-1) === isolatedMark;
+const [toolArgument, bundleIdentifier = "app.corvane.browser", logFile] = process.argv.slice(2).filter((argument) => argument !== isolatedMark);
 if (!toolArgument) {
   console.error("usage: node screenshot_reach_bench.mjs CORVCTL [BUNDLE_IDENTIFIER [LOG_FILE]]");
   process.exit(2);
+}
+if (!isolated) {
+  const bringUpLoopback = ["-rn", "sh", "-c", 'ip link set lo up && exec "$@"', "sh"];
+  if (spawnSync("unshare", [...bringUpLoopback, "true"]).status === 0) {
+    const run = spawnSync("unshare", [...bringUpLoopback, process.execPath, ...process.argv.slice(1), isolatedMark], { stdio: "inherit" });
+    process.exit(run.status ?? 1);
+  }
+  console.error("screenshot_reach_bench: no network namespace of its own (unshare -rn failed); the clients run on the machine's network");
 }
 const tool = path.resolve(toolArgument);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -194,7 +207,7 @@ try {
   rmSync(root, { recursive: true, force: true });
 }
 
-console.log(`corvctl: ${tool}\n`);
+console.log(`corvctl: ${tool}; network: ${isolated ? "loopback only" : "the machine's"}\n`);
 console.log("| Client | Version | take_screenshot called | Image reached the model | PNG bytes |");
 console.log("|---|---|---|---|---|");
 for (const row of rows)
