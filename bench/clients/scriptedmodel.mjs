@@ -105,9 +105,10 @@ function responsesAnswer(response, item, number) {
   ]);
 }
 
-// Starts the model; `onRequest(path, body)` sees every request (for a log).
-// The result's `reached` holds, per call, what the client's next request
-// carried back: whether it held a PNG image, and its size in bytes.
+// Starts the model; `onRequest(method, path, body)` sees every request (for
+// a log). `firstCall()` is the record of the screenshot call the model made,
+// if it made one: its ID and tool, and once the client has sent it back, the
+// result the model got and the size of the PNG image in it (0 for none).
 export async function startScriptedModel({ onRequest } = {}) {
   const calls = new Map(); // call ID → the record of what came back
   let number = 0;
@@ -146,7 +147,6 @@ export async function startScriptedModel({ onRequest } = {}) {
         const images = imagesIn(result).filter(isPNG);
         record.result = result;
         record.imageBytes = images.length ? images[0].length : 0;
-        record.resolve(record);
         const done = "The screenshot arrived.";
         if (anthropic)
           anthropicAnswer(response, body, { type: "text", text: done }, number);
@@ -158,11 +158,7 @@ export async function startScriptedModel({ onRequest } = {}) {
       const tool = offeredTool(body.tools);
       if (tool && calls.size === 0) {
         const callId = anthropic ? `toolu_${number}` : `call_${number}`;
-        const record = { callId, tool };
-        record.done = new Promise((resolve) => {
-          record.resolve = resolve;
-        });
-        calls.set(callId, record);
+        calls.set(callId, { callId, tool });
         if (anthropic) {
           anthropicAnswer(response, body, { type: "tool_use", id: callId, name: tool.name, input: {} }, number);
         } else {
@@ -182,8 +178,10 @@ export async function startScriptedModel({ onRequest } = {}) {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     address: `http://127.0.0.1:${server.address().port}`,
-    // The first screenshot call's record once its result has come back.
     firstCall: () => [...calls.values()][0],
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
