@@ -4,6 +4,7 @@
 #include "catalog/catalog.h"
 #include "catalog/jsonvalue.h"
 #include "catalog/schemavalidation.h"
+#include "mcp/toolslist.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -27,11 +28,12 @@ bool isFileSavingTool(const std::string& name)
 }
 
 // Every result carries the answer as structured content when it fits the
-// tool's declared output schema, as MCP clients require of tools that declare
-// one. An answer that does not fit goes without it, marked as an error, since
-// the client would refuse the result otherwise: a text answer is reported as
-// a malformed answer, while an image answer keeps its image and text and
-// gains the first reason as a last text item.
+// tool's output schema, as MCP clients require of tools that declare one; a
+// tool that answers with an image declares none (see toolslist.h), and its
+// results go without. An answer that does not fit goes without it, marked as
+// an error, since the client would refuse the result otherwise: a text answer
+// is reported as a malformed answer, while an image answer keeps its image
+// and text and gains the first reason as a last text item.
 JSON withStructuredContent(const std::string& name, JSON result, const JSON& answer, bool isError)
 {
     std::optional<AgentToolDescriptor> descriptor = AgentToolCatalog::canonical().descriptor(name);
@@ -44,7 +46,8 @@ JSON withStructuredContent(const std::string& name, JSON result, const JSON& ans
         problems = {error.what()};
     }
     if (problems.empty()) {
-        result["structuredContent"] = answer;
+        if (!mcpToolAnswersWithImage(descriptor->name))
+            result["structuredContent"] = answer;
         return result;
     }
     if (isError)

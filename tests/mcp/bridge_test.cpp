@@ -98,6 +98,7 @@ TEST_F(BridgeTest, AnswersBecomeTextResultsWithStructuredContentWhenTheyFitTheOu
     for (const Case& row : std::vector<Case> {
              {"navigate_page", ok.dump(), structured(textResult(ok, false), ok)},
              {"navigate_page", failure.dump(), structured(textResult(failure, true), failure)},
+             {"take_screenshot", failure.dump(), textResult(failure, true)}, // a tool with no output schema
              {"navigate_page", nullError.dump(), textResult(nullError, true)},
              {"navigate_page", wrongKind.dump(), textResult({{"error", "browser returned a malformed response: $.ok has the wrong JSON type"}}, true)},
              {"get_dom", data.dump(), structured(textResult(data, false), data)},
@@ -112,6 +113,8 @@ TEST_F(BridgeTest, AnswersBecomeTextResultsWithStructuredContentWhenTheyFitTheOu
     }
 }
 
+// Without structured content: a client that shows its model the structured
+// content in place of the content would drop the image.
 TEST_F(BridgeTest, ImageAnswersBecomeAnImageAndTheRestAsText)
 {
     JSON image = {{"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}, {"width", 800}};
@@ -122,7 +125,6 @@ TEST_F(BridgeTest, ImageAnswersBecomeAnImageAndTheRestAsText)
                         {{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}},
                         {{"type", "text"}, {"text", platform::writeJSON(described, platform::JSONLayout::prettySorted)}},
                     })},
-        {"structuredContent", described},
     };
     EXPECT_EQ(call("take_screenshot", {{"full_page", true}}), expected);
 

@@ -194,7 +194,10 @@ TEST(MCPServer, ListsTheBrowserToolsInCatalogOrder)
     EXPECT_EQ(tools.back()["name"], "delete_history_range");
     for (const JSON& entry : tools) {
         EXPECT_EQ(entry["inputSchema"]["type"], "object") << entry["name"];
-        EXPECT_TRUE(entry.contains("outputSchema") && entry.contains("description")) << entry["name"];
+        EXPECT_TRUE(entry.contains("description")) << entry["name"];
+        // The tool that answers with an image declares no output schema, so
+        // that its results need no structured content.
+        EXPECT_EQ(entry.contains("outputSchema"), entry["name"] != "take_screenshot") << entry["name"];
     }
 }
 

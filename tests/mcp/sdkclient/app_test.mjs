@@ -41,14 +41,27 @@ function matches(actual, expected) {
   return Object.is(actual, expected);
 }
 
-// The answer as the client shows it: the structured content, which every
-// answer of the app has, since each is a JSON object.
+// The answer of a result: the structured content, which every answer of the
+// app has, since each is a JSON object; but take_screenshot, whose answer is
+// an image, declares no output schema and gets none (some clients would give
+// their model that in place of the image), so its answer is its first text
+// item: the answer less the image's data.
+function answerOf(name, result) {
+  if (name !== "take_screenshot") {
+    assert.ok(result.structuredContent, `${name}: no structured content in ${JSON.stringify(result)}`);
+    return result.structuredContent;
+  }
+  assert.equal(result.structuredContent, undefined, `${name}: structured content in ${JSON.stringify(result).slice(0, 300)}`);
+  return JSON.parse(result.content.find((item) => item.type === "text").text);
+}
+
+// The answer as the client shows it.
 async function call(client, name, args) {
   const result = await client.callTool({ name, arguments: args });
-  assert.ok(result.structuredContent, `${name}: no structured content in ${JSON.stringify(result)}`);
+  const answer = answerOf(name, result);
   // An image result has no isError, as it is never an error.
-  assert.equal(result.isError ?? false, "error" in result.structuredContent, `${name}: isError disagrees with the answer`);
-  return result.structuredContent;
+  assert.equal(result.isError ?? false, "error" in answer, `${name}: isError disagrees with the answer`);
+  return answer;
 }
 
 const page = (fields) => ({ ok: true, page: fields });
@@ -324,8 +337,9 @@ async function screenshot(client, args) {
   const image = result.content.find((item) => item.type === "image");
   assert.ok(image, `no image in ${JSON.stringify(result).slice(0, 300)}`);
   const size = imageSize(Buffer.from(image.data, "base64"));
-  assert.deepEqual(size, { type: image.mimeType, width: result.structuredContent.width, height: result.structuredContent.height });
-  return { ...size, scaled: result.structuredContent.scaled ?? false, base64Length: image.data.length };
+  const answer = answerOf("take_screenshot", result);
+  assert.deepEqual(size, { type: image.mimeType, width: answer.width, height: answer.height });
+  return { ...size, scaled: answer.scaled ?? false, base64Length: image.data.length };
 }
 
 // Full-page images that an agent's model accepts, scaled down to fit: a page
@@ -363,7 +377,7 @@ async function screenshotsFollowChanges(client, web) {
     const result = await client.callTool({ name: "take_screenshot", arguments: { pageId, fullPage } });
     const image = result.content.find((item) => item.type === "image");
     assert.ok(image, `no image in ${JSON.stringify(result).slice(0, 300)}`);
-    const { width, height } = result.structuredContent;
+    const { width, height } = answerOf("take_screenshot", result);
     return { colour: topLeftColour(Buffer.from(image.data, "base64")), width, height };
   };
   const first = await shown();

@@ -1,7 +1,8 @@
 // corvctl mcp as the official MCP TypeScript SDK client sees it: the tool list,
 // and text, error, image (fitting its output schema or not) and file-saving
 // results, each accepted by the client (which checks structured content
-// against every tool's output schema), from an app of the test's own. The
+// against every tool's output schema, and wants it from every tool that
+// declares one), from an app of the test's own. The
 // tools in the Linux app are in app_test.mjs.
 // Usage: node client_test.mjs CORVCTL BUNDLE_IDENTIFIER
 import { connect as connectTool, supportDirectory as supportDirectoryOf } from "./harness.mjs";
@@ -73,6 +74,10 @@ async function againstAFakeApp() {
     assert.equal(tools.length, 53);
     assert.equal(tools[0].name, "get_active_page");
     assert.equal(tools[52].name, "delete_history_range");
+    // The tool that answers with an image declares no output schema, so its
+    // results carry no structured content, which some clients would give
+    // their model in place of the image.
+    assert.deepEqual(tools.filter((listed) => !listed.outputSchema).map((listed) => listed.name), ["take_screenshot"]);
 
     const pages = await client.callTool({ name: "list_pages", arguments: {} });
     assert.equal(pages.isError, false);
@@ -89,6 +94,8 @@ async function againstAFakeApp() {
     assert.equal(image.content[0].mimeType, "image/png");
     assert.deepEqual(Buffer.from(image.content[0].data, "base64"), png);
     assert.deepEqual(JSON.parse(image.content[1].text), { mimeType: "image/png", width: 1, height: 1 });
+    assert.equal(image.structuredContent, undefined);
+    assert.equal(image.isError, undefined);
 
     const unfit = await client.callTool({ name: "take_screenshot", arguments: { fullPage: true } });
     assert.equal(unfit.isError, true);
