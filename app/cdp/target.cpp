@@ -68,6 +68,9 @@ namespace {
 Command createTargetCommand(const NewTarget& target)
 {
     JSON params = {{"url", target.url}, {"background", target.background}};
+    // Said outright, so that no window of a page in the background takes the focus.
+    if (target.background)
+        params["focus"] = false;
     if (target.newWindow) {
         params["newWindow"] = true;
         if (target.minimized)

@@ -3,7 +3,10 @@
 #include "platform/log.h"
 #include "app/cdp/dom.h"
 #include "app/cdp/page.h"
+#include "app/cdp/runtime.h"
 #include "app/model/elements.h"
+#include "app/model/evaluation.h"
+#include "app/model/pagescripts.h"
 #include "app/scripts/agentscripts.h"
 
 #include <thread>
@@ -59,8 +62,29 @@ KeyPress keyNamed(const std::string& name)
     }
 }
 
+namespace {
+
+// With a screen, the browser brings a page's window forward and gives it the
+// focus on every pointer press sent to the page, minimised or not (the press
+// focuses the page's view, which activates its window); so a click in a
+// hidden page there is made of the page's own events, and its window stays
+// out of the person's way.
+bool pressWouldShow(Browser& browser, const PageRecord& page)
+{
+    return page.hidden && !browser.headless;
+}
+
+} // namespace
+
 void clickAt(Browser& browser, const PageRecord& page, Point point)
 {
+    if (pressWouldShow(browser, page)) {
+        cdp::Evaluate click {.expression = scriptedClickScript(point.x, point.y), .userGesture = true};
+        cdp::Outcome outcome = cdp::evaluate(transportOf(browser), sessionOf(browser, page.pageId), click, cdp::after(positionSeconds));
+        if (outcome.exceptionDetails)
+            throw ToolError(exceptionMessage(*outcome.exceptionDetails));
+        return;
+    }
     std::string session = focusedSessionOf(browser, page);
     cdp::clickAt(transportOf(browser), session, point.x, point.y);
 }

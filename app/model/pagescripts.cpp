@@ -61,3 +61,36 @@ std::string elementCentreScript(const std::string& selector)
   return {x: box.left + box.width / 2, y: box.top + box.height / 2, width: box.width, height: box.height};
 })())JS";
 }
+
+std::string scriptedClickScript(double x, double y)
+{
+    return "((x, y) => {\n" R"JS(  let view = window, target = document.elementFromPoint(x, y);
+  // Into frames of the same origin, each at the point in its own viewport.
+  while (target && (target.tagName === 'IFRAME' || target.tagName === 'FRAME')) {
+    let inner = null;
+    try { inner = target.contentDocument; } catch (error) {}
+    if (!inner) break;
+    const box = target.getBoundingClientRect();
+    x -= box.left + target.clientLeft;
+    y -= box.top + target.clientTop;
+    view = target.contentWindow;
+    target = inner.elementFromPoint(x, y);
+  }
+  if (!target) return false;
+  const base = {bubbles: true, cancelable: true, composed: true, view, clientX: x, clientY: y, screenX: x, screenY: y, button: 0, detail: 1};
+  const pointer = {...base, pointerId: 1, pointerType: 'mouse', isPrimary: true, width: 1, height: 1};
+  const down = {buttons: 1, pressure: 0.5}, up = {buttons: 0, pressure: 0};
+  const goOn = target.dispatchEvent(new view.PointerEvent('pointerdown', {...pointer, ...down}))
+    && target.dispatchEvent(new view.MouseEvent('mousedown', {...base, ...down}));
+  // A press gives the focus to the nearest element that takes it, unless the page refuses it.
+  if (goOn) {
+    const focusable = target.closest('a[href], button, input, select, textarea, summary, [tabindex], [contenteditable=""], [contenteditable="true"]');
+    if (focusable && typeof focusable.focus === 'function') focusable.focus();
+    else if (view.document.activeElement && view.document.activeElement !== view.document.body) view.document.activeElement.blur();
+  }
+  target.dispatchEvent(new view.PointerEvent('pointerup', {...pointer, ...up}));
+  target.dispatchEvent(new view.MouseEvent('mouseup', {...base, ...up}));
+  target.dispatchEvent(new view.MouseEvent('click', {...base, ...up}));
+  return true;
+}))JS" "(" + platform::JSON(x).dump() + ", " + platform::JSON(y).dump() + ")";
+}

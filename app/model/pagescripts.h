@@ -18,3 +18,8 @@ std::string noticeScript(const std::string& message);
 // centre of its box in viewport coordinates ({x, y, width, height}), or null
 // when nothing matches.
 std::string elementCentreScript(const std::string& selector);
+
+// A click at the point of the viewport (CSS pixels) made of the page's own
+// events: pointer and mouse down, the focus, up, click, on the element there
+// (inside frames of the same origin too). True when an element was there.
+std::string scriptedClickScript(double x, double y);

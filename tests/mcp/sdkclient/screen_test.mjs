@@ -1,0 +1,127 @@
+// The person's screen while an agent works, against the Linux app with a
+// window on a virtual screen (Xvfb) under a window manager (openbox): the
+// person's page is in front with the focus; the agent opens a hidden page,
+// works in it (snapshot, fill, click, screenshot, scroll, a key) and opens a
+// page in the background. The window with the focus and the windows the
+// person can see (mapped, not minimised) must stay as they were, until
+// show_page brings the hidden page forward.
+// Usage: node screen_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY
+import assert from "node:assert/strict";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { connect, startWebServer, stopApp, supportDirectory } from "./harness.mjs";
+
+const [tool, bundleIdentifier, fixtures] = process.argv.slice(2);
+
+for (const program of ["Xvfb", "openbox", "xdotool"]) {
+  if (spawnSync(program, ["--help"]).error) {
+    console.log(`skipped: no ${program} (scripts/setup installs it)`);
+    process.exit(0);
+  }
+}
+
+const wait = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+// Waits for a condition that an X client's answer tells (a window appearing,
+// the focus moving); there is no event to wait on from here.
+async function until(condition, what, seconds = 15) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; await wait(50)) {
+    if (await condition())
+      return;
+  }
+  assert.fail(`${what} did not happen within ${seconds} seconds`);
+}
+
+// A virtual screen of the test's own (Xvfb picks a free display number) with
+// a window manager on it.
+async function startScreen() {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x900x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n"))
+        resolve(`:${text.trim()}`);
+    });
+    server.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  const manager = spawn("openbox", ["--sm-disable"], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
+  const x = (...args) => {
+    const result = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8" });
+    return result.status === 0 ? result.stdout.trim() : "";
+  };
+  // The manager is up once it names itself on the root window.
+  await until(() => spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, encoding: "utf8" }).stdout.includes("window id"), "openbox starting");
+  return {
+    display,
+    // The window with the focus, by its title.
+    active: () => {
+      const id = x("getactivewindow");
+      return id ? x("getwindowname", id) : "";
+    },
+    // The browser's windows that the person can see, by their titles.
+    visible: () => x("search", "--onlyvisible", "--class", "chromium").split("\n").filter(Boolean).map((id) => x("getwindowname", id)).sort(),
+    stop: () => {
+      manager.kill();
+      server.kill();
+    },
+  };
+}
+
+async function call(client, name, args = {}) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.ok(!result.isError, `${name} ${JSON.stringify(args)} → ${JSON.stringify(result.structuredContent ?? result).slice(0, 400)}`);
+  return result;
+}
+
+const web = await startWebServer(fixtures);
+const screen = await startScreen();
+const home = mkdtempSync(path.join(tmpdir(), "corvctl-screen-"));
+const support = supportDirectory(home, bundleIdentifier);
+mkdirSync(support, { recursive: true });
+writeFileSync(path.join(support, "settings.json"), JSON.stringify({ windowMode: "window" }));
+const client = await connect(tool, home, home, { DISPLAY: screen.display });
+try {
+  // The person's page, in front.
+  const own = (await call(client, "new_page", { url: web.address("first-page.html") })).structuredContent.page;
+  await call(client, "show_page", { pageId: own.pageId });
+  const ownWindow = `${own.title} - Chromium`;
+  await until(() => screen.active() === ownWindow, `the person's page "${own.title}" getting the focus`);
+  const before = { active: screen.active(), visible: screen.visible() };
+  console.log("before:", JSON.stringify(before));
+
+  // Each step with what shows that it was carried out in the hidden page.
+  const hidden = (await call(client, "new_hidden_page", { url: web.address("agent-form.html") })).structuredContent.page;
+  const inHidden = async (script) => (await call(client, "evaluate_script", { pageId: hidden.pageId, script })).structuredContent.result;
+  const steps = [
+    ["take_snapshot", { pageId: hidden.pageId }, (answer) => assert.match(answer.structuredContent.snapshot, /checkbox News/)],
+    ["fill", { pageId: hidden.pageId, selector: "input[name=name]", value: "Ada" }, async () => assert.equal(await inHidden("document.querySelector('input[name=name]').value"), "Ada")],
+    ["click", { pageId: hidden.pageId, selector: "input[name=news]" }, async () => assert.equal(await inHidden("document.querySelector('input[name=news]').checked"), true)],
+    ["press_key", { pageId: hidden.pageId, key: "Tab" }, async () => assert.equal(await inHidden("document.activeElement.textContent"), "Send")],
+    ["take_screenshot", { pageId: hidden.pageId }, (answer) => assert.ok(answer.content.some((item) => item.type === "image"))],
+    ["navigate_page", { pageId: hidden.pageId, url: web.address("tall-page.html") }, (answer) => assert.equal(answer.structuredContent.page.title, "Tall page")],
+    ["scroll", { pageId: hidden.pageId, direction: "down", amount: 600 }, (answer) => assert.deepEqual([answer.structuredContent.moved, answer.structuredContent.scrollY], [true, 600])],
+    ["new_page", { url: web.address("second-page.html"), background: true }, (answer) => assert.equal(answer.structuredContent.page.active, false)],
+  ];
+  const changed = [];
+  for (const [name, args, check] of steps) {
+    await check(await call(client, name, args));
+    const now = { active: screen.active(), visible: screen.visible() };
+    if (JSON.stringify(now) !== JSON.stringify(before))
+      changed.push(`${name}: ${JSON.stringify(now)}`);
+  }
+  console.log("after:", JSON.stringify({ active: screen.active(), visible: screen.visible() }));
+  assert.deepEqual(changed, [], "the agent's work changed what the person sees");
+
+  await call(client, "show_page", { pageId: hidden.pageId });
+  await until(() => screen.active() === "Tall page - Chromium", "the hidden page coming forward");
+  console.log("shown:", JSON.stringify({ active: screen.active(), visible: screen.visible() }));
+} finally {
+  await client.close();
+  await stopApp(home, bundleIdentifier);
+  screen.stop();
+  web.server.close();
+  rmSync(home, { recursive: true, force: true });
+}
