@@ -4,6 +4,7 @@
 #include "catalog/catalog.h"
 #include "catalog/jsonvalue.h"
 #include "catalog/schemavalidation.h"
+#include "mcp/answerlimit.h"
 #include "mcp/toolslist.h"
 #include "platform/platform.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr double toolTimeout = 30;
 constexpr double fileSavingTimeout = 60;
+// Room for the JSON-RPC envelope around the result.
+constexpr size_t resultEnvelopeBytes = 1024;
 
 JSON errorAnswer(const std::string& message)
 {
@@ -154,6 +157,10 @@ JSON mcpCallTool(const AppLink& link, const std::string& name, const JSON& argum
         return withStructuredContent(name, std::move(result), described, false);
     }
     bool isError = answer.contains("error");
+    // The result as sent carries the answer as text and as structured content.
+    answer = mcpFittedAnswer(answer, mcpResultByteLimit, [](const JSON& fitted) {
+        return platform::writeJSON(JSON(mcpJSONString(fitted))).size() + platform::writeJSON(fitted).size() + resultEnvelopeBytes;
+    });
     JSON result = {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(answer)}}})}, {"isError", isError}};
     return withStructuredContent(name, std::move(result), answer, isError);
 }

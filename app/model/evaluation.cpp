@@ -228,13 +228,28 @@ JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::s
     return evaluateValueInFrame(browser, page, mainFrameOf(browser, page), world, expression, deadline);
 }
 
+namespace {
+
+// The app's own scripts are stopped by the browser when the app stops
+// waiting for them, so that the page is free for the next call; one
+// stopped so is a call that did not answer in time.
+void throwScriptFailure(const JSON& exceptionDetails, const std::string& sessionId)
+{
+    std::string message = exceptionMessage(exceptionDetails);
+    if (message.find("Execution was terminated") != std::string::npos)
+        throw cdp::Error(cdp::Failure::timedOut, "the page's script did not end in time", sessionId);
+    throw ToolError(message);
+}
+
+} // namespace
+
 JSON evaluateValueInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, cdp::Deadline deadline)
 {
     cdp::Outcome evaluated = inWorld(browser, page, frame, world, [&](int context) {
-        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context}, deadline);
+        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context, .syncTimeoutSeconds = cdp::secondsLeft(deadline)}, deadline);
     });
     if (evaluated.exceptionDetails)
-        throw ToolError(exceptionMessage(*evaluated.exceptionDetails));
+        throwScriptFailure(*evaluated.exceptionDetails, frame.sessionId);
     return valueOfRemoteObject(evaluated.result);
 }
 
@@ -246,9 +261,9 @@ JSON evaluateObjectInWorld(Browser& browser, const PageRecord& page, const std::
 JSON evaluateObjectInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, const std::string& objectGroup, cdp::Deadline deadline)
 {
     cdp::Outcome evaluated = inWorld(browser, page, frame, world, [&](int context) {
-        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context, .returnByValue = false, .objectGroup = objectGroup}, deadline);
+        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context, .returnByValue = false, .objectGroup = objectGroup, .syncTimeoutSeconds = cdp::secondsLeft(deadline)}, deadline);
     });
     if (evaluated.exceptionDetails)
-        throw ToolError(exceptionMessage(*evaluated.exceptionDetails));
+        throwScriptFailure(*evaluated.exceptionDetails, frame.sessionId);
     return evaluated.result;
 }

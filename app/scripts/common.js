@@ -16,6 +16,21 @@ const NAME_FROM_CONTENT = new Set([
 const SKIPPED_TAGS = new Set(['script', 'style', 'noscript', 'template', 'head', 'meta', 'link', 'title', 'base']);
 const NAME_LIMIT = 100;
 
+// A reading walk stops once its answer is full (endWalk) or its time is up,
+// so that a giant page is answered at once, cut, and its main thread is free
+// for the next call; the answer then says "truncated": true.
+const WALK_MILLISECONDS = 4000;
+const walkStarted = performance.now();
+let walkVisits = 0;
+let walkEnded = false;
+function walkIsOver() {
+  if (!walkEnded && (++walkVisits & 127) === 0 && performance.now() - walkStarted > WALK_MILLISECONDS) walkEnded = true;
+  return walkEnded;
+}
+function endWalk() {
+  walkEnded = true;
+}
+
 function clean(text) {
   return String(text == null ? '' : text).replace(/\s+/g, ' ').trim();
 }
@@ -250,9 +265,31 @@ function textOfReferences(element, attribute) {
   return clean(parts.join(' '));
 }
 
+// The labels of each control, gathered once per document or shadow root:
+// a control's own list is looked up through the whole document each time.
+const labelsByRoot = new Map();
+function labelsOf(element) {
+  if (!('labels' in element)) return [];
+  const root = element.getRootNode();
+  let byControl = labelsByRoot.get(root);
+  if (!byControl) {
+    byControl = new Map();
+    if (root.querySelectorAll) {
+      for (const label of root.querySelectorAll('label')) {
+        const control = label.control;
+        if (!control) continue;
+        if (!byControl.has(control)) byControl.set(control, []);
+        byControl.get(control).push(label);
+      }
+    }
+    labelsByRoot.set(root, byControl);
+  }
+  return byControl.get(element) || [];
+}
+
 function labelText(element) {
-  const labels = element.labels;
-  if (!labels || !labels.length) return '';
+  const labels = labelsOf(element);
+  if (!labels.length) return '';
   return clean(Array.from(labels, label => contentText(label, 400, true)).join(' '));
 }
 

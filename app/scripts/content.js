@@ -4,6 +4,9 @@
 // [text](url) links, ![alt](url) images, emphasis, code, tables and fenced
 // code blocks. Cut at args.maxCharacters with "truncated": true.
 
+const limit = Number(args.maxCharacters) || 50000;
+let made = 0;
+
 const LEFT_OUT_TAGS = new Set([
   'nav', 'button', 'input', 'select', 'textarea', 'option', 'svg', 'canvas', 'video', 'audio', 'iframe', 'frame',
   'object', 'embed', 'map', 'label', 'legend',
@@ -46,6 +49,7 @@ function wrap(text, mark) {
 function inlineChildren(element) {
   let text = '';
   for (const child of childrenOf(element)) {
+    if (walkIsOver()) break;
     if (child.nodeType === 3) {
       if (textIsDrawn(child)) text += child.data.replace(/\s+/g, ' ');
     } else if (isElement(child) && !leftOut(child)) {
@@ -101,8 +105,11 @@ function blocks(element, out) {
     const text = tidy(pending);
     pending = '';
     if (text) out.push(text);
+    made += text.length;
+    if (made > limit) endWalk();
   };
   for (const child of childrenOf(element)) {
+    if (walkIsOver()) break;
     if (child.nodeType === 3) {
       if (textIsDrawn(child)) pending += child.data.replace(/\s+/g, ' ');
     } else if (isElement(child) && !leftOut(child)) {
@@ -201,7 +208,6 @@ const root = Array.from(document.querySelectorAll('main, [role=main]')).find(ele
 const parts = [];
 if (root) blocks(root, parts);
 const content = parts.join('\n\n');
-const limit = Number(args.maxCharacters) || 50000;
 const result = {content: cut(content, limit)};
-if (content.length > limit) result.truncated = true;
+if (content.length > limit || walkEnded) result.truncated = true;
 return result;

@@ -37,7 +37,7 @@ function textSearch() {
   };
   // textMay: the parent's text holds the query, so this element's may.
   const visit = (element, textMay) => {
-    if (SKIPPED_TAGS.has(element.localName)) return;
+    if (SKIPPED_TAGS.has(element.localName) || walkIsOver()) return;
     const hasText = textMay && holds(element);
     let childHas = false;
     if (hasText) {
@@ -103,6 +103,8 @@ const matches = found.slice(0, limit).map(element => ({
   id: elementIdOf(element), tag: element.localName, text: matchText(element), selector: selectorOf(element),
 }));
 const result = {matches, total: found.length, nextElementNumber: elementRegistry(true).next};
+// A search that ran out of time counts only what it saw.
+if (walkEnded) result.truncated = true;
 // Frames of other origins, for the app to search in their own worlds.
 frameSlots(true);
 const frames = [];

@@ -28,8 +28,16 @@ const HEADER_ROLES = new Set(['columnheader', 'rowheader']);
 const WIDGET_COLLECTIONS = new Set(['grid', 'treegrid', 'listbox', 'menu', 'menubar', 'tree', 'tablist', 'radiogroup']);
 
 const elements = [];
+const limit = Number(args.maxCharacters) || 50000;
+// The lines made so far: the walk ends once they fill the answer, with room
+// for those that pruning drops.
+let made = 0;
 
 function node(line, kind, id, role) {
+  if (line) {
+    made += line.length + 1;
+    if (made > limit * 1.25) endWalk();
+  }
   return {line, kind, id, role, children: [], text: ''};
 }
 
@@ -90,6 +98,7 @@ function walk(parentNode, into, context) {
   const style = isElement(parentNode) ? styleOf(parentNode) : null;
   const drawn = !style || style.visibility === 'visible';
   for (const child of childrenOf(parentNode)) {
+    if (walkIsOver()) return;
     if (child.nodeType === 3) {
       if (context.text && drawn) into.text += child.data;
     } else if (isElement(child)) {
@@ -230,7 +239,6 @@ function prune(item) {
 }
 prune(outline);
 
-const limit = Number(args.maxCharacters) || 50000;
 const lines = [];
 const written = new Set();
 let length = 0;
@@ -257,6 +265,6 @@ write(outline, 0);
 
 const result = {snapshot: lines.join('\n'), nextElementNumber: elementRegistry(true).next};
 if (args.enhanced) result.elements = elements.filter(element => written.has(element.id));
-if (truncated) result.truncated = true;
+if (truncated || walkEnded) result.truncated = true;
 if (frames.length) result.frames = frames;
 return result;

@@ -208,3 +208,33 @@ TEST_F(BridgeTest, TheTextOfAnAnswerStaysWithinASmallMultipleOfItsSize)
         EXPECT_LE(result["content"][0]["text"].get<std::string>().size(), 10 * answer.size());
     }
 }
+
+// An answer too long for one message is cut to fit: its longest texts
+// first (whole UTF-8 characters), its longest lists only when texts are
+// not enough, and it says so; what is short stays whole.
+TEST_F(BridgeTest, ALongAnswerIsCutToFitOneMessageAndSaysSo)
+{
+    std::string tenMegabytes(10 * 1024 * 1024 - 1, 'x');
+    tenMegabytes.replace(600000, 2, "\xC3\xA9"); // an "é" across likely cut points
+    JSON links = JSON::array();
+    for (int index = 0; index < 40000; ++index)
+        links.push_back({{"text", "link " + std::to_string(index)}, {"url", "http://127.0.0.1/" + std::to_string(index)}});
+    for (const JSON& answer : {JSON {{"ok", true}, {"result", tenMegabytes}, {"url", "http://127.0.0.1/"}}, JSON {{"ok", true}, {"links", links}}}) {
+        answerWith(platform::writeJSON(answer));
+        JSON result = call("evaluate_script", {{"script", "1"}});
+        EXPECT_LE(result.dump().size(), 1'000'000u);
+        const JSON& structuredAnswer = result["structuredContent"];
+        EXPECT_EQ(structuredAnswer.value("truncated", false), true);
+        EXPECT_EQ(structuredAnswer["ok"], true);
+        EXPECT_EQ(platform::readJSON(result["content"][0]["text"].get<std::string>()), structuredAnswer);
+        if (answer.contains("result")) {
+            std::string text = structuredAnswer["result"];
+            EXPECT_GT(text.size(), 300'000u);
+            EXPECT_TRUE(text.ends_with("\u2026"));
+            EXPECT_EQ(structuredAnswer["url"], "http://127.0.0.1/");
+        } else {
+            EXPECT_GT(structuredAnswer["links"].size(), 1000u);
+            EXPECT_EQ(structuredAnswer["links"][999], answer["links"][999]);
+        }
+    }
+}
