@@ -561,6 +561,50 @@ async function pagesThatGoAway(client, tool, home, web) {
   assert.match(closing.error ?? "", /^page page-\d+ closed while it loaded$/, JSON.stringify(closing));
 }
 
+// A page that opens the next alert as soon as one is handled: every dialog
+// reaches the agent, in order, none lost and none waited out.
+async function dialogsInARow(client, web) {
+  const { page } = await call(client, "new_page", { url: web.address("dialog-chain.html"), background: true });
+  let answer = await call(client, "click", { pageId: page.pageId, selector: "#start" });
+  const started = Date.now();
+  const seen = [];
+  for (let round = 1; round <= 50; round++) {
+    // The page opens the next dialog a moment after the last is handled: a
+    // call in between answers the page as it is.
+    for (let look = 0; !answer.dialog && look < 20; look++)
+      answer = await call(client, "take_snapshot", { pageId: page.pageId });
+    assert.equal(answer.dialog?.message, `dialog ${round}`, JSON.stringify(answer));
+    seen.push(answer.dialog.message);
+    assert.deepEqual(await call(client, "handle_dialog", { pageId: page.pageId }), { ok: true, dialog: answer.dialog, accepted: true });
+    answer = {};
+  }
+  console.log(`50 dialogs in a row, none lost, in ${Date.now() - started} ms`);
+  assert.equal(new Set(seen).size, 50);
+}
+
+// A page of 200,000 elements is read at once, cut, and answers the next
+// call at once; an answer of 10 MB is cut to one message the client takes.
+async function giantPagesAndAnswers(client, web) {
+  const { page } = await call(client, "new_page", { url: web.address("giant-page.html"), background: true });
+  const pageId = page.pageId;
+  for (const [name, text] of [["take_snapshot", "snapshot"], ["get_dom", "html"], ["get_page_content", "content"]]) {
+    const started = Date.now();
+    const answer = await call(client, name, { pageId });
+    console.log(`${name} on a page of 200,000 elements answered in ${Date.now() - started} ms`);
+    assert.equal(answer.truncated, true, name);
+    assert.ok(answer[text].length > 10000 && answer[text].length <= 50001, `${name}: ${answer[text].length} characters`);
+    assert.deepEqual(await call(client, "evaluate_script", { pageId, script: "document.getElementsByTagName('*').length > 200000" }), { ok: true, result: true });
+  }
+  const started = Date.now();
+  const result = await client.callTool({ name: "evaluate_script", arguments: { pageId, script: "'x'.repeat(10 * 1024 * 1024)" } });
+  console.log(`a 10 MB answer came cut to ${JSON.stringify(result).length} bytes in ${Date.now() - started} ms`);
+  assert.ok(JSON.stringify(result).length <= 1_000_000);
+  assert.equal(result.structuredContent.truncated, true);
+  assert.match(result.structuredContent.result, /^x{100000,}\u2026$/);
+  assert.deepEqual(await call(client, "evaluate_script", { pageId, script: "1 + 1" }), { ok: true, result: 2 });
+  await call(client, "close_page", { pageId });
+}
+
 const home = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-app-"));
 // The app's download folder is the one XDG's settings in the test's home name.
 process.env.XDG_CONFIG_HOME = path.join(home, ".config");
@@ -598,6 +642,8 @@ try {
     await screenshotsFollowChanges(client, web);
     await twoAgents(tool, home, web);
     await pagesThatGoAway(client, tool, home, web);
+    await giantPagesAndAnswers(client, web);
+    await dialogsInARow(client, web);
   }
 } finally {
   await client.close();
