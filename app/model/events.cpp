@@ -128,6 +128,11 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
             ++record.loadsStarted;
             return true;
         });
+    } else if (method == "Page.frameRequestedNavigation" && mainFrame && text(params, "disposition") == "currentTab") {
+        browser.model.changePage(page->pageId, [](PageRecord& record) {
+            ++record.navigationsRequested;
+            return true;
+        });
     } else if (method == "Page.frameStoppedLoading" && mainFrame) {
         setLoading(browser, page->pageId, false);
         if (!page->incognito)

@@ -56,6 +56,7 @@ struct PageRecord {
     // began, and navigations it committed (a new document or a move within one).
     uint64_t loadsStarted = 0;
     uint64_t navigations = 0;
+    uint64_t navigationsRequested = 0; // by the page itself (a link, a script), in this tab
     platform::JSON draggedData; // what a drag the page began carries, while the app holds that drag
     uint64_t fileChoosersOpened = 0; // while intercepted (filechooser.h); the last one:
     FileChooser fileChooser;

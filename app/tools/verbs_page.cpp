@@ -57,13 +57,25 @@ std::string answerGet(AppContext& app, const std::string& argument)
     return jsonAnswer(evaluateValue(browser, sessionOf(browser, hidden.page.pageId), pageInfoScript(), cdp::after(scriptTimeoutSeconds)));
 }
 
+// How long a navigation the page asked for may take to start.
+constexpr double navigationStartSeconds = 1;
+
 std::string answerJS(AppContext& app, const std::string& argument)
 {
     std::string program = decodedText(argument, "program");
     Browser& browser = app.browser;
-    Evaluation evaluation = evaluateLikeConsole(browser, sessionOf(browser, focusedPage(browser).pageId), program, cdp::after(scriptTimeoutSeconds));
+    PageRecord page = focusedPage(browser);
+    Evaluation evaluation = evaluateLikeConsole(browser, sessionOf(browser, page.pageId), program, cdp::after(scriptTimeoutSeconds));
     if (!evaluation.succeeded)
         return errorAnswer(evaluation.error);
+    // A script that follows a link asks for the navigation before it ends,
+    // but the browser starts it a moment later: the answer waits for that
+    // start, so that a wait that comes next waits for the new page.
+    browser.changes.waitUntil([&] {
+        std::optional<PageRecord> now = browser.model.page(page.pageId);
+        return !now || now->navigationsRequested == page.navigationsRequested || now->loadsStarted != page.loadsStarted
+            || now->navigations != page.navigations || now->crashed;
+    }, cdp::after(navigationStartSeconds));
     return jsonAnswer({{"ok", true}, {"result", evaluation.value}});
 }
 
