@@ -113,8 +113,38 @@ void typeText(Browser& browser, const PageRecord& page, const std::string& text)
     cdp::typeText(transportOf(browser), session, text);
 }
 
+namespace {
+
+// A drag made of the page's own events, in steps as the pointer's path.
+bool scriptedDrag(Browser& browser, const PageRecord& page, Point from, Point to)
+{
+    cdp::Transport& transport = transportOf(browser);
+    std::string session = sessionOf(browser, page.pageId);
+    auto step = [&](const std::string& name, Point point) {
+        cdp::Evaluate run {.expression = scriptedDragScript(name, point.x, point.y), .userGesture = true};
+        cdp::Outcome outcome = cdp::evaluate(transport, session, run, cdp::after(positionSeconds));
+        if (outcome.exceptionDetails)
+            throw ToolError(exceptionMessage(*outcome.exceptionDetails));
+        return outcome.result.value("value", false);
+    };
+    step("press", from);
+    for (int move = 1; move <= pathSteps; ++move) {
+        step("move", between(from, to, static_cast<double>(move) / pathSteps));
+        std::this_thread::sleep_for(stepInterval);
+    }
+    for (int look = 0; look < restSteps; ++look) {
+        std::this_thread::sleep_for(restInterval);
+        step("move", to);
+    }
+    return step("release", to);
+}
+
+} // namespace
+
 bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable)
 {
+    if (pressWouldShow(browser, page))
+        return scriptedDrag(browser, page, from, to);
     cdp::Transport& transport = transportOf(browser);
     std::string session = focusedSessionOf(browser, page);
     // Drags are intercepted whatever the element says: a drag library may

@@ -62,6 +62,70 @@ std::string elementCentreScript(const std::string& selector)
 })())JS";
 }
 
+std::string scriptedDragScript(const std::string& step, double x, double y)
+{
+    return "((step, x, y) => {\n" R"JS(  const key = '__corvaneScriptedDrag';
+  const base = {bubbles: true, cancelable: true, composed: true, view: window, clientX: x, clientY: y, screenX: x, screenY: y, button: 0};
+  const pointer = {...base, pointerId: 1, pointerType: 'mouse', isPrimary: true, width: 1, height: 1};
+  const at = document.elementFromPoint(x, y) || document.body;
+  const pointerEvent = (type, target, buttons) => target.dispatchEvent(new PointerEvent(type, {...pointer, buttons, pressure: buttons ? 0.5 : 0}));
+  const mouseEvent = (type, target, buttons) => target.dispatchEvent(new MouseEvent(type, {...base, buttons}));
+  const dragEvent = (type, target, drag) => target.dispatchEvent(new DragEvent(type, {...base, buttons: 1, dataTransfer: drag.data}));
+  if (step === 'press') {
+    const drag = {source: at, captured: null, html: false, started: false, over: null, data: null, accepted: false, capture: {}};
+    // A page's own events make no active pointer to capture: capture is
+    // kept here, and moves go where the browser would send them.
+    const prototype = Element.prototype;
+    for (const name of ['setPointerCapture', 'releasePointerCapture', 'hasPointerCapture']) drag.capture[name] = prototype[name];
+    prototype.setPointerCapture = function () { drag.captured = this; };
+    prototype.releasePointerCapture = function () { drag.captured = null; };
+    prototype.hasPointerCapture = function () { return drag.captured === this; };
+    Object.defineProperty(window, key, {value: drag, configurable: true, writable: true, enumerable: false});
+    if (pointerEvent('pointerdown', at, 1)) mouseEvent('mousedown', at, 1);
+    return false;
+  }
+  const drag = window[key];
+  if (!drag) return false;
+  const target = drag.captured || at;
+  if (step === 'move') {
+    if (!drag.started) {
+      drag.started = true;
+      let source = drag.source;
+      while (source && !source.draggable) source = source.parentElement;
+      if (source) {
+        drag.data = new DataTransfer();
+        drag.source = source;
+        drag.html = dragEvent('dragstart', source, drag);
+        if (drag.html) pointerEvent('pointercancel', drag.captured || source, 0);
+      }
+    }
+    if (!drag.html) {
+      pointerEvent('pointermove', target, 1);
+      mouseEvent('mousemove', target, 1);
+      return false;
+    }
+    if (drag.over !== at) {
+      if (drag.over) dragEvent('dragleave', drag.over, drag);
+      dragEvent('dragenter', at, drag);
+      drag.over = at;
+    }
+    drag.accepted = !dragEvent('dragover', at, drag);
+    return true;
+  }
+  window[key] = undefined;
+  Object.assign(Element.prototype, drag.capture);
+  if (drag.html) {
+    if (drag.accepted) dragEvent('drop', at, drag);
+    else if (drag.over) dragEvent('dragleave', drag.over, drag);
+    dragEvent('dragend', drag.source, drag);
+    return drag.accepted;
+  }
+  pointerEvent('pointerup', target, 0);
+  mouseEvent('mouseup', target, 0);
+  return false;
+}))JS" "(" + platform::JSON(step).dump() + ", " + platform::JSON(x).dump() + ", " + platform::JSON(y).dump() + ")";
+}
+
 std::string scriptedClickScript(double x, double y)
 {
     return "((x, y) => {\n" R"JS(  let view = window, target = document.elementFromPoint(x, y);

@@ -23,3 +23,12 @@ std::string elementCentreScript(const std::string& selector);
 // events: pointer and mouse down, the focus, up, click, on the element there
 // (inside frames of the same origin too). True when an element was there.
 std::string scriptedClickScript(double x, double y);
+
+// One step of a drag made of the page's own events, at the point of the
+// viewport: "press" (pointer and mouse down), "move" (the first move starts
+// an HTML drag when what was pressed is draggable and the page lets it;
+// then drag events, else pointer and mouse moves), "release" (the drop and
+// dragend, or pointer and mouse up). Pointer capture is kept as the browser
+// keeps it. Each answers whether an HTML drag is under way (at the release:
+// whether it was dropped).
+std::string scriptedDragScript(const std::string& step, double x, double y);

@@ -101,6 +101,15 @@ try {
     ["click", { pageId: hidden.pageId, selector: "input[name=news]" }, async () => assert.equal(await inHidden("document.querySelector('input[name=news]').checked"), true)],
     ["press_key", { pageId: hidden.pageId, key: "Tab" }, async () => assert.equal(await inHidden("document.activeElement.textContent"), "Send")],
     ["take_screenshot", { pageId: hidden.pageId }, (answer) => assert.ok(answer.content.some((item) => item.type === "image"))],
+    ["navigate_page", { pageId: hidden.pageId, url: web.address("input-lab.html") }, (answer) => assert.equal(answer.structuredContent.page.title, "Input lab")],
+    ["drag", { pageId: hidden.pageId, selector: "#card", targetSelector: "#dropzone" }, async (answer) => {
+      assert.equal(answer.structuredContent.dragAndDrop, true);
+      assert.equal(await inHidden("document.getElementById('dropzone').textContent"), "dropped: card");
+    }],
+    ["drag", { pageId: hidden.pageId, selector: "#handle", targetSelector: "#track" }, async (answer) => {
+      assert.equal(answer.structuredContent.dragAndDrop, false);
+      assert.equal(await inHidden("document.getElementById('handle').dataset.at"), "140px");
+    }],
     ["navigate_page", { pageId: hidden.pageId, url: web.address("tall-page.html") }, (answer) => assert.equal(answer.structuredContent.page.title, "Tall page")],
     ["scroll", { pageId: hidden.pageId, direction: "down", amount: 600 }, (answer) => assert.deepEqual([answer.structuredContent.moved, answer.structuredContent.scrollY], [true, 600])],
     ["new_page", { url: web.address("second-page.html"), background: true }, (answer) => assert.equal(answer.structuredContent.page.active, false)],
