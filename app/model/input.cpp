@@ -128,13 +128,22 @@ bool scriptedDrag(Browser& browser, const PageRecord& page, Point from, Point to
         return outcome.result.value("value", false);
     };
     step("press", from);
-    for (int move = 1; move <= pathSteps; ++move) {
-        step("move", between(from, to, static_cast<double>(move) / pathSteps));
-        std::this_thread::sleep_for(stepInterval);
-    }
-    for (int look = 0; look < restSteps; ++look) {
-        std::this_thread::sleep_for(restInterval);
-        step("move", to);
+    try {
+        for (int move = 1; move <= pathSteps; ++move) {
+            step("move", between(from, to, static_cast<double>(move) / pathSteps));
+            std::this_thread::sleep_for(stepInterval);
+        }
+        for (int look = 0; look < restSteps; ++look) {
+            std::this_thread::sleep_for(restInterval);
+            step("move", to);
+        }
+    } catch (...) {
+        // The release gives the page its own pointer capture back.
+        try {
+            step("release", to);
+        } catch (...) {
+        }
+        throw;
     }
     return step("release", to);
 }
