@@ -91,6 +91,27 @@ export async function startPeer() {
 // that its first call started. Several agents of one app share a home: give
 // the others the first one's (server.home); closing any of those stops
 // nothing.
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return !readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
+  } catch {
+    return false;
+  }
+}
+
+// Stops the app of that home folder, and waits (a few seconds at most) for
+// it to go before its folder is removed.
+export async function stopApp(home, bundleIdentifier) {
+  const lock = path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane/app.lock");
+  const pid = existsSync(lock) ? Number.parseInt(readFileSync(lock, "utf8"), 10) : NaN;
+  if (!(pid > 0) || !isRunning(pid))
+    return;
+  process.kill(pid, "SIGTERM");
+  for (let waited = 0; waited < 50 && isRunning(pid); waited++)
+    await new Promise((resolve) => setTimeout(resolve, 100));
+}
+
 export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined) {
   if (sharedHome) {
     const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, HOME: sharedHome }, cwd: sharedHome });
@@ -105,19 +126,7 @@ export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser
   const close = server.close;
   server.close = async () => {
     close();
-    const lock = path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane/app.lock");
-    const pid = existsSync(lock) ? Number.parseInt(readFileSync(lock, "utf8"), 10) : NaN;
-    if (pid > 0) {
-      try {
-        process.kill(pid, "SIGTERM");
-        for (let waited = 0; waited < 50; waited++) {
-          process.kill(pid, 0);
-          await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-      } catch {
-        // It has gone.
-      }
-    }
+    await stopApp(home, bundleIdentifier);
     rmSync(home, { recursive: true, force: true });
   };
   return server;

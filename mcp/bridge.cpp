@@ -158,9 +158,14 @@ JSON mcpCallTool(const AppLink& link, const std::string& name, const JSON& argum
     }
     bool isError = answer.contains("error");
     // The result as sent carries the answer as text and as structured content.
-    answer = mcpFittedAnswer(answer, mcpResultByteLimit, [](const JSON& fitted) {
-        return platform::writeJSON(JSON(mcpJSONString(fitted))).size() + platform::writeJSON(fitted).size() + resultEnvelopeBytes;
-    });
-    JSON result = {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(answer)}}})}, {"isError", isError}};
+    auto resultBytes = [](const JSON& shown, const std::string& text) {
+        return platform::writeJSON(JSON(text)).size() + platform::writeJSON(shown).size() + resultEnvelopeBytes;
+    };
+    std::string text = mcpJSONString(answer);
+    if (resultBytes(answer, text) > mcpResultByteLimit) {
+        answer = mcpFittedAnswer(answer, mcpResultByteLimit, [&](const JSON& fitted) { return resultBytes(fitted, mcpJSONString(fitted)); });
+        text = mcpJSONString(answer);
+    }
+    JSON result = {{"content", JSON::array({{{"type", "text"}, {"text", std::move(text)}}})}, {"isError", isError}};
     return withStructuredContent(name, std::move(result), answer, isError);
 }

@@ -51,6 +51,13 @@ void pageClosed(Browser& browser, const std::string& targetId)
         cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
 }
 
+// The page's dialog has closed: calls in the page are answered again.
+void dialogGone(Browser& browser, const PageRecord& page)
+{
+    browser.model.dialogClosed(page.pageId);
+    browser.transport.load()->dialogClosed(page.sessionId);
+}
+
 // The page's renderer has gone: its documents, scripts and dialog with it.
 // The page stays, marked crashed, until it loads anew.
 void pageCrashed(Browser& browser, const std::string& targetId)
@@ -66,10 +73,8 @@ void pageCrashed(Browser& browser, const std::string& targetId)
         record.frameNumbers.clear();
         return true;
     });
-    if (browser.model.dialogIn(page->pageId)) {
-        browser.model.dialogClosed(page->pageId);
-        browser.transport.load()->dialogClosed(page->sessionId);
-    }
+    if (browser.model.dialogIn(page->pageId))
+        dialogGone(browser, *page);
     endCallsOfPage(browser, *page, cdp::Failure::pageCrashed);
 }
 
@@ -184,8 +189,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         browser.model.dialogOpened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
         transport.releaseCallsHeldByDialog(sessionId);
     } else if (method == "Page.javascriptDialogClosed") {
-        browser.model.dialogClosed(page->pageId);
-        browser.transport.load()->dialogClosed(sessionId);
+        dialogGone(browser, *page);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/model/pagescripts.h"
 #include "app/scripts/agentscripts.h"
 
+#include <functional>
 #include <thread>
 
 using platform::JSON;
@@ -74,15 +75,36 @@ bool pressWouldShow(Browser& browser, const PageRecord& page)
     return page.hidden && !browser.headless;
 }
 
+// Runs a script that makes input of the page's own events, as a person's
+// gesture; its value.
+JSON runScriptedInput(Browser& browser, const std::string& session, const std::string& expression)
+{
+    cdp::Outcome outcome = cdp::evaluate(transportOf(browser), session, {.expression = expression, .userGesture = true}, cdp::after(positionSeconds));
+    if (outcome.exceptionDetails)
+        throw ToolError(exceptionMessage(*outcome.exceptionDetails));
+    return outcome.result.value("value", JSON());
+}
+
+// The rest of a drag's path from the step given, a frame apart, and the rest
+// over the target, as a hand does, still moving a little.
+void followDragPath(Point from, Point to, int firstStep, const std::function<void(Point)>& moveTo)
+{
+    for (int step = firstStep; step <= pathSteps; ++step) {
+        moveTo(between(from, to, static_cast<double>(step) / pathSteps));
+        std::this_thread::sleep_for(stepInterval);
+    }
+    for (int look = 0; look < restSteps; ++look) {
+        std::this_thread::sleep_for(restInterval);
+        moveTo(to);
+    }
+}
+
 } // namespace
 
 void clickAt(Browser& browser, const PageRecord& page, Point point)
 {
     if (pressWouldShow(browser, page)) {
-        cdp::Evaluate click {.expression = scriptedClickScript(point.x, point.y), .userGesture = true};
-        cdp::Outcome outcome = cdp::evaluate(transportOf(browser), sessionOf(browser, page.pageId), click, cdp::after(positionSeconds));
-        if (outcome.exceptionDetails)
-            throw ToolError(exceptionMessage(*outcome.exceptionDetails));
+        runScriptedInput(browser, sessionOf(browser, page.pageId), scriptedClickScript(point.x, point.y));
         return;
     }
     std::string session = focusedSessionOf(browser, page);
@@ -118,25 +140,13 @@ namespace {
 // A drag made of the page's own events, in steps as the pointer's path.
 bool scriptedDrag(Browser& browser, const PageRecord& page, Point from, Point to)
 {
-    cdp::Transport& transport = transportOf(browser);
     std::string session = sessionOf(browser, page.pageId);
     auto step = [&](const std::string& name, Point point) {
-        cdp::Evaluate run {.expression = scriptedDragScript(name, point.x, point.y), .userGesture = true};
-        cdp::Outcome outcome = cdp::evaluate(transport, session, run, cdp::after(positionSeconds));
-        if (outcome.exceptionDetails)
-            throw ToolError(exceptionMessage(*outcome.exceptionDetails));
-        return outcome.result.value("value", false);
+        return runScriptedInput(browser, session, scriptedDragScript(name, point.x, point.y)) == true;
     };
     step("press", from);
     try {
-        for (int move = 1; move <= pathSteps; ++move) {
-            step("move", between(from, to, static_cast<double>(move) / pathSteps));
-            std::this_thread::sleep_for(stepInterval);
-        }
-        for (int look = 0; look < restSteps; ++look) {
-            std::this_thread::sleep_for(restInterval);
-            step("move", to);
-        }
+        followDragPath(from, to, 1, [&](Point point) { step("move", point); });
     } catch (...) {
         // The release gives the page its own pointer capture back.
         try {
@@ -196,15 +206,7 @@ bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool d
             else
                 cdp::movePointer(transport, session, point, true);
         };
-        for (int step = startSteps + 1; step <= pathSteps; ++step) {
-            moveTo(between(from, to, static_cast<double>(step) / pathSteps));
-            std::this_thread::sleep_for(stepInterval);
-        }
-        // It rests over the target, as a hand does, before the drop.
-        for (int look = 0; look < restSteps; ++look) {
-            std::this_thread::sleep_for(restInterval);
-            moveTo(to);
-        }
+        followDragPath(from, to, startSteps + 1, moveTo);
         if (held) {
             cdp::dispatchDragEvent(transport, session, "drop", to, data);
             dropped = true;

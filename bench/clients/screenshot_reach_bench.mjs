@@ -25,6 +25,7 @@ import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSyn
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { stopApp } from "../mcpservers.mjs";
 import { startScriptedModel } from "./scriptedmodel.mjs";
 
 const isolatedMark = "--in-a-network-of-its-own";
@@ -84,33 +85,6 @@ function corvctl(...args) {
       else
         resolve(stdout);
     });
-  });
-}
-
-function isRunning(pid) {
-  try {
-    process.kill(pid, 0);
-    return !readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].startsWith("Z");
-  } catch {
-    return false;
-  }
-}
-
-// Stops the app that `corvctl open` started, and waits for it to go before
-// its folder is removed.
-async function stopApp() {
-  const lock = path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane/app.lock");
-  const pid = existsSync(lock) ? Number.parseInt(readFileSync(lock, "utf8"), 10) : NaN;
-  if (!(pid > 0) || !isRunning(pid))
-    return;
-  process.kill(pid, "SIGTERM");
-  await new Promise((resolve) => {
-    const look = setInterval(() => {
-      if (!isRunning(pid)) {
-        clearInterval(look);
-        resolve();
-      }
-    }, 100);
   });
 }
 
@@ -202,7 +176,7 @@ try {
     rows.push(row);
   }
 } finally {
-  await stopApp();
+  await stopApp(home, bundleIdentifier);
   pages.server.close();
   rmSync(root, { recursive: true, force: true });
 }
