@@ -50,6 +50,7 @@ ElementState describeElement(Browser& browser, const PageRecord& page, const Ele
     state.visible = described.value("visible", false);
     state.inViewport = described.value("inViewport", false);
     state.coveredBy = described.value("coveredBy", "");
+    state.pressesSeen = described.value("pressesSeen", int64_t(0));
     if (!frame.frameId.empty()) {
         // The frame's script tells its own viewport; the pointer goes to the top one.
         cdp::Point origin = frameOrigin(browser, page, frame.frameId);

@@ -45,6 +45,7 @@ struct ElementState {
     bool visible = false;    // drawn, with a box of some size, in frames that are drawn
     bool inViewport = false; // the centre of its box is inside the viewport
     std::string coveredBy;   // what is drawn over that centre ("div.modal-backdrop", "sub-9"), or empty
+    int64_t pressesSeen = 0; // the presses its window had got, for asking after one what it reached
     bool operator==(const ElementState&) const = default;
 };
 

@@ -243,10 +243,10 @@ void throwScriptFailure(const JSON& exceptionDetails, const std::string& session
 
 } // namespace
 
-JSON evaluateValueInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, cdp::Deadline deadline)
+JSON evaluateValueInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, cdp::Deadline deadline, bool userGesture)
 {
     cdp::Outcome evaluated = inWorld(browser, page, frame, world, [&](int context) {
-        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context, .syncTimeoutSeconds = cdp::secondsLeft(deadline)}, deadline);
+        return cdp::evaluate(transportOf(browser), frame.sessionId, {.expression = expression, .contextId = context, .userGesture = userGesture, .syncTimeoutSeconds = cdp::secondsLeft(deadline)}, deadline);
     });
     if (evaluated.exceptionDetails)
         throwScriptFailure(*evaluated.exceptionDetails, frame.sessionId);

@@ -56,7 +56,8 @@ Evaluation evaluateInWorld(Browser& browser, const PageRecord& page, const std::
 platform::JSON evaluateValueInWorld(Browser& browser, const PageRecord& page, const std::string& world, const std::string& expression, cdp::Deadline deadline);
 
 // The same in the named world of one of the page's frames.
-platform::JSON evaluateValueInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, cdp::Deadline deadline);
+// With userGesture, the script runs as a person's gesture (a click's handlers may open a page).
+platform::JSON evaluateValueInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world, const std::string& expression, cdp::Deadline deadline, bool userGesture = false);
 
 // The expression's value as a remote object of the named isolated world
 // (cdp::Outcome's result: "objectId" for an object, "value" for a plain

@@ -4,7 +4,7 @@
 #include "app/cdp/page.h"
 #include "platform/log.h"
 
-std::optional<FileChooser> clickForFileChooser(Browser& browser, const PageRecord& page, Point point, cdp::Deadline deadline)
+std::optional<FileChooser> clickForFileChooser(Browser& browser, const PageRecord& page, Point point, const PressAim& aim, cdp::Deadline deadline)
 {
     cdp::Transport& transport = transportOf(browser);
     std::string session = sessionOf(browser, page.pageId);
@@ -22,13 +22,18 @@ std::optional<FileChooser> clickForFileChooser(Browser& browser, const PageRecor
     std::optional<FileChooser> chooser;
     cdp::interceptFileChoosers(transport, session);
     try {
-        clickAt(browser, page, point);
+        Press press = clickAt(browser, page, point, aim);
+        bool inPlace = true;
         browser.changes.waitUntil([&] {
             std::optional<PageRecord> current = browser.model.page(page.pageId);
             if (current && current->fileChoosersOpened != openedBefore)
                 chooser = current->fileChooser;
-            return !current || chooser || browser.model.dialogIn(page.pageId);
+            inPlace = current && !browser.model.dialogIn(page.pageId);
+            return !inPlace || chooser;
         }, deadline);
+        // No chooser: the press may have missed the element.
+        if (!chooser && inPlace)
+            confirmPress(browser, page, press);
     } catch (...) {
         stopIntercepting();
         throw;

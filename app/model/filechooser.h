@@ -14,8 +14,9 @@
 // Clicks the point with the page's file choosers intercepted, and waits for
 // the chooser the click opens; nothing when none opened before the deadline,
 // or the page closed or opened a dialog first. Intercepting stops however
-// the click ends.
-std::optional<FileChooser> clickForFileChooser(Browser& browser, const PageRecord& page, Point point, cdp::Deadline deadline);
+// the click ends. When none opened, a click that missed its aim fails as
+// confirmPress says.
+std::optional<FileChooser> clickForFileChooser(Browser& browser, const PageRecord& page, Point point, const PressAim& aim, cdp::Deadline deadline);
 
 // The chooser's file input takes the files, and fires input and change.
 void giveFilesToChooser(Browser& browser, const PageRecord& page, const FileChooser& chooser, const std::vector<std::string>& paths);

@@ -59,18 +59,18 @@ std::string keyOf(const ScriptParts& parts)
 // keeps each script's function once it has run it, so that a call sends
 // only the arguments: the functions are long, and sending and compiling
 // them again costs more than most scripts take to run.
-JSON evaluateScript(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& expression, cdp::Deadline deadline)
+JSON evaluateScript(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& expression, cdp::Deadline deadline, bool userGesture)
 {
     std::optional<ScriptParts> parts = partsOf(expression);
     if (!parts)
-        return evaluateValueInFrame(browser, page, frame, appWorld, expression, deadline);
+        return evaluateValueInFrame(browser, page, frame, appWorld, expression, deadline, userGesture);
     std::string key = keyOf(*parts);
     std::string call = "(() => { const kept = globalThis.__corvaneScripts && globalThis.__corvaneScripts[" + key + "]; return kept ? kept("
         + parts->arguments + ") : {corvaneScriptNotKept: true}; })()";
-    JSON value = evaluateValueInFrame(browser, page, frame, appWorld, call, deadline);
+    JSON value = evaluateValueInFrame(browser, page, frame, appWorld, call, deadline, userGesture);
     if (value.is_object() && value.contains("corvaneScriptNotKept")) {
         std::string keep = "((globalThis.__corvaneScripts = globalThis.__corvaneScripts || {})[" + key + "] = (" + parts->function + "))(" + parts->arguments + ")";
-        value = evaluateValueInFrame(browser, page, frame, appWorld, keep, deadline);
+        value = evaluateValueInFrame(browser, page, frame, appWorld, keep, deadline, userGesture);
     }
     return value;
 }
@@ -93,10 +93,10 @@ int64_t nextElementNumber(Browser& browser, const PageRecord& page)
     return current ? current->nextElementNumber : page.nextElementNumber;
 }
 
-JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline)
+JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline, bool userGesture)
 {
     int64_t first = nextElementNumber(browser, page);
-    JSON value = evaluateScript(browser, page, frame, script(first), deadline);
+    JSON value = evaluateScript(browser, page, frame, script(first), deadline, userGesture);
     if (!value.is_object())
         throw ToolError("the page script gave no answer; the page may be changing, try again");
     if (auto next = value.find("nextElementNumber"); next != value.end()) {

@@ -16,6 +16,9 @@
 #include <optional>
 #include <string>
 
+// Frames inside frames inside frames: the app reaches no deeper.
+constexpr int deepestFrame = 8;
+
 // Makes a script's expression from the number where a new document's
 // element numbering starts (snapshotScript, searchDOMScript, …).
 using PageScript = std::function<std::string(int64_t firstElementNumber)>;
@@ -26,7 +29,8 @@ int64_t nextElementNumber(Browser& browser, const PageRecord& page);
 // Runs the page script in the frame's element world and gives its JSON
 // value, with "nextElementNumber" taken out (and kept in the page's record).
 // A script that answers {"error": text}, or throws, fails with ToolError(text).
-platform::JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline);
+// With userGesture, it runs as a person's gesture.
+platform::JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const PageScript& script, cdp::Deadline deadline, bool userGesture = false);
 
 // Keeps the script's function in the frame's element world without running
 // it, for the calls to come.

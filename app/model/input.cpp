@@ -6,9 +6,13 @@
 #include "app/cdp/runtime.h"
 #include "app/model/elements.h"
 #include "app/model/evaluation.h"
+#include "app/model/frames.h"
 #include "app/model/pagescripts.h"
 #include "app/scripts/agentscripts.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -75,14 +79,43 @@ bool pressWouldShow(Browser& browser, const PageRecord& page)
     return page.hidden && !browser.headless;
 }
 
-// Runs a script that makes input of the page's own events, as a person's
-// gesture; its value.
-JSON runScriptedInput(Browser& browser, const std::string& session, const std::string& expression)
+// "the press at (120.5, 40)", as the page scripts name a press.
+std::string pressPlace(Point point)
 {
-    cdp::Outcome outcome = cdp::evaluate(transportOf(browser), session, {.expression = expression, .userGesture = true}, cdp::after(positionSeconds));
-    if (outcome.exceptionDetails)
-        throw ToolError(exceptionMessage(*outcome.exceptionDetails));
-    return outcome.result.value("value", JSON());
+    auto number = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", std::round(value * 10) / 10);
+        return std::string(text);
+    };
+    return "the press at (" + number(point.x) + ", " + number(point.y) + ")";
+}
+
+// A press made of the page's own events, in the frame where the point
+// falls: the main frame's world carries it into frames of its origin, and
+// hands it to the world of a frame of another origin, with the point in
+// that frame's viewport. A press that would miss its aim is refused before
+// any event; without dispatch, it is only judged.
+void scriptedPress(Browser& browser, const PageRecord& page, Point point, const PressAim& aim, bool dispatch)
+{
+    ScriptFrame aimedFrame = aim.elementId.empty() ? ScriptFrame {} : frameOfElement(browser, page, aim.elementId);
+    ScriptFrame frame = mainFrameOf(browser, page);
+    ScriptedPress press {.x = point.x, .y = point.y, .atX = point.x, .atY = point.y, .expectedId = aim.elementId, .dispatch = dispatch};
+    for (int depth = 0;; ++depth) {
+        press.expectedHere = !aim.elementId.empty() && frame.frameId == aimedFrame.frameId;
+        JSON answer = runScriptInFrame(browser, page, frame, [&](int64_t first) { return scriptedPressScript(press, first); }, cdp::after(positionSeconds), true);
+        JSON descend = answer.value("descend", JSON());
+        if (!descend.is_object())
+            return;
+        std::optional<ScriptFrame> inner;
+        if (depth < deepestFrame)
+            inner = frameInSlot(browser, page, frame, descend.value("slot", -1), cdp::after(positionSeconds));
+        if (!inner)
+            throw ToolError(pressPlace(point) + " fell in a frame that shows no document" + (aim.elementId.empty() ? "" : ", not on " + aim.elementId));
+        frame = *inner;
+        press.x = descend.value("x", 0.0);
+        press.y = descend.value("y", 0.0);
+        press.reached = answer.value("reached", false);
+    }
 }
 
 // The rest of a drag's path from the step given, a frame apart, and the rest
@@ -101,14 +134,24 @@ void followDragPath(Point from, Point to, int firstStep, const std::function<voi
 
 } // namespace
 
-void clickAt(Browser& browser, const PageRecord& page, Point point)
+Press clickAt(Browser& browser, const PageRecord& page, Point point, const PressAim& aim)
 {
     if (pressWouldShow(browser, page)) {
-        runScriptedInput(browser, sessionOf(browser, page.pageId), scriptedClickScript(point.x, point.y));
-        return;
+        scriptedPress(browser, page, point, aim, true);
+        return {point, aim, false};
     }
     std::string session = focusedSessionOf(browser, page);
     cdp::clickAt(transportOf(browser), session, point.x, point.y);
+    return {point, aim, true};
+}
+
+void confirmPress(Browser& browser, const PageRecord& page, const Press& press)
+{
+    if (!press.browserMade || press.aim.elementId.empty())
+        return;
+    runElementScript(browser, page, {press.aim.elementId, ""}, [&](int64_t) {
+        return pressReachedScript(press.aim.elementId, press.aim.pressesSeen, press.point.x, press.point.y);
+    }, cdp::after(positionSeconds));
 }
 
 void movePointerTo(Browser& browser, const PageRecord& page, Point point)
@@ -137,33 +180,57 @@ void typeText(Browser& browser, const PageRecord& page, const std::string& text)
 
 namespace {
 
-// A drag made of the page's own events, in steps as the pointer's path.
-bool scriptedDrag(Browser& browser, const PageRecord& page, Point from, Point to)
+// A drag made of the page's own events, in steps as the pointer's path, in
+// the page's main world: the page's own pointer capture calls must reach it.
+// The drag lives in an object that only the app holds; what it changes in
+// the page is undone at the release, on every path.
+bool scriptedDrag(Browser& browser, const PageRecord& page, Point from, Point to, const PressAim& aim)
 {
+    scriptedPress(browser, page, from, aim, false);
+    cdp::Transport& transport = transportOf(browser);
     std::string session = sessionOf(browser, page.pageId);
-    auto step = [&](const std::string& name, Point point) {
-        return runScriptedInput(browser, session, scriptedDragScript(name, point.x, point.y)) == true;
+    static std::atomic<unsigned long> drags {0};
+    std::string group = "corvane-drag-" + std::to_string(++drags);
+    auto letGo = [&] {
+        try {
+            cdp::releaseObjectGroup(transport, session, group);
+        } catch (const cdp::Error&) {
+        }
     };
-    step("press", from);
+    cdp::Outcome pressed = cdp::evaluate(transport, session, {.expression = scriptedDragScript(from.x, from.y), .returnByValue = false, .userGesture = true, .objectGroup = group}, cdp::after(positionSeconds));
+    if (pressed.exceptionDetails || !pressed.result.contains("objectId")) {
+        letGo();
+        throw ToolError(pressed.exceptionDetails ? exceptionMessage(*pressed.exceptionDetails) : std::string("the drag could not start in the page"));
+    }
+    std::string drag = pressed.result["objectId"].get<std::string>();
+    auto step = [&](const std::string& name, Point point) {
+        cdp::Outcome outcome = cdp::callFunctionOn(transport, session, drag, scriptedDragStep(name, point.x, point.y), cdp::after(positionSeconds));
+        if (outcome.exceptionDetails)
+            throw ToolError(exceptionMessage(*outcome.exceptionDetails));
+        return outcome.result.value("value", JSON()) == true;
+    };
     try {
         followDragPath(from, to, 1, [&](Point point) { step("move", point); });
+        bool dropped = step("release", to);
+        letGo();
+        return dropped;
     } catch (...) {
         // The release gives the page its own pointer capture back.
         try {
             step("release", to);
         } catch (...) {
         }
+        letGo();
         throw;
     }
-    return step("release", to);
 }
 
 } // namespace
 
-bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable)
+Drag drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable, const PressAim& aim)
 {
     if (pressWouldShow(browser, page))
-        return scriptedDrag(browser, page, from, to);
+        return {scriptedDrag(browser, page, from, to, aim), {from, aim, false}};
     cdp::Transport& transport = transportOf(browser);
     std::string session = focusedSessionOf(browser, page);
     // Drags are intercepted whatever the element says: a drag library may
@@ -220,7 +287,7 @@ bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool d
     // The person's own drags in this page must reach the desktop again.
     stopIntercepting();
     clearDraggedData(browser, page.pageId);
-    return dropped;
+    return {dropped, {from, aim, true}};
 }
 
 void turnWheel(Browser& browser, const PageRecord& page, Point at, double deltaX, double deltaY)

@@ -25,7 +25,33 @@ std::string focusedSessionOf(Browser& browser, const PageRecord& page);
 // throws ToolError naming the part it does not know.
 KeyPress keyNamed(const std::string& name);
 
-void clickAt(Browser& browser, const PageRecord& page, Point point);
+// The element a press must land on, or inside (a label of it counts), and
+// how many presses its window had got before (ElementState::pressesSeen);
+// no ID: wherever the press lands.
+struct PressAim {
+    std::string elementId;
+    int64_t pressesSeen = 0;
+    bool operator==(const PressAim&) const = default;
+};
+
+// A press made, for confirmPress to judge once the page has taken it.
+struct Press {
+    Point point;
+    PressAim aim;
+    bool browserMade = false; // made by the browser, whose hit test the app learns only afterwards
+    bool operator==(const Press&) const = default;
+};
+
+// A click at the point. Where the browser's press would bring the page's
+// window forward, it is made of the page's own events, and a press that
+// would land elsewhere than its aim is refused before anything is sent
+// (ToolError: "the press at (x, y) landed on div.overlay, not on sub-12").
+Press clickAt(Browser& browser, const PageRecord& page, Point point, const PressAim& aim = {});
+
+// After a press the browser made: throws that ToolError when the page's
+// own listeners got it elsewhere than its aim. Call it only when the press
+// left the page in place (no navigation, no dialog).
+void confirmPress(Browser& browser, const PageRecord& page, const Press& press);
 void movePointerTo(Browser& browser, const PageRecord& page, Point point);
 void pressKey(Browser& browser, const PageRecord& page, const KeyPress& press);
 // Text as typing inserts it where the page's focus is.
@@ -37,10 +63,16 @@ void typeText(Browser& browser, const PageRecord& page, const std::string& text)
 
 // Press, move in steps, rest over the point, release. When the page begins
 // an HTML drag (the browser holds it for the app), it is carried to the point
-// and dropped there with the data the page gave it; whether the page ran one.
-// declaredDraggable: the element is marked draggable, so a drag surely
-// starts and is waited for longer.
-bool drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable);
+// and dropped there with the data the page gave it. declaredDraggable: the
+// element is marked draggable, so a drag surely starts and is waited for
+// longer. The press at from must land on aim, as for clickAt: a drag made
+// of the page's own events is refused before it starts, a browser's is
+// judged afterwards by confirmPress.
+struct Drag {
+    bool dropped = false; // the page ran an HTML drag, and it was dropped
+    Press press;
+};
+Drag drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable, const PressAim& aim);
 
 // Turns the wheel at the point.
 void turnWheel(Browser& browser, const PageRecord& page, Point at, double deltaX, double deltaY);

@@ -13,9 +13,6 @@ using platform::JSON;
 
 namespace {
 
-// Frames inside frames inside frames: deeper ones are left out.
-constexpr int deepestFrame = 8;
-
 struct Outline {
     std::vector<std::string> lines;
     JSON elements = JSON::array();

@@ -62,99 +62,86 @@ std::string elementCentreScript(const std::string& selector)
 })())JS";
 }
 
-std::string scriptedDragScript(const std::string& step, double x, double y)
+std::string scriptedDragScript(double x, double y)
 {
-    return "((step, x, y) => {\n" R"JS(  const key = '__corvaneScriptedDrag';
-  const base = {bubbles: true, cancelable: true, composed: true, view: window, clientX: x, clientY: y, screenX: x, screenY: y, button: 0};
-  const pointer = {...base, pointerId: 1, pointerType: 'mouse', isPrimary: true, width: 1, height: 1};
-  const at = document.elementFromPoint(x, y) || document.body;
-  const pointerEvent = (type, target, buttons) => target.dispatchEvent(new PointerEvent(type, {...pointer, buttons, pressure: buttons ? 0.5 : 0}));
-  const mouseEvent = (type, target, buttons) => target.dispatchEvent(new MouseEvent(type, {...base, buttons}));
-  const dragEvent = (type, target, drag) => target.dispatchEvent(new DragEvent(type, {...base, buttons: 1, dataTransfer: drag.data}));
-  if (step === 'press') {
-    const drag = {source: at, captured: null, html: false, started: false, over: null, data: null, accepted: false, capture: {}};
-    // A page's own events make no active pointer to capture: capture is
-    // kept here, and moves go where the browser would send them.
-    const prototype = Element.prototype;
-    for (const name of ['setPointerCapture', 'releasePointerCapture', 'hasPointerCapture']) drag.capture[name] = prototype[name];
-    prototype.setPointerCapture = function () { drag.captured = this; };
-    prototype.releasePointerCapture = function () { drag.captured = null; };
-    prototype.hasPointerCapture = function () { return drag.captured === this; };
-    Object.defineProperty(window, key, {value: drag, configurable: true, writable: true, enumerable: false});
-    if (pointerEvent('pointerdown', at, 1)) mouseEvent('mousedown', at, 1);
-    return false;
+    return "((x, y) => {\n" R"JS(  const base = {bubbles: true, cancelable: true, composed: true, view: window, button: 0};
+  const at = (x, y) => ({...base, clientX: x, clientY: y, screenX: x, screenY: y});
+  const pointer = {pointerId: 1, pointerType: 'mouse', isPrimary: true, width: 1, height: 1};
+  const pointerEvent = (type, target, place, buttons) => target.dispatchEvent(new PointerEvent(type, {...place, ...pointer, buttons, pressure: buttons ? 0.5 : 0}));
+  const mouseEvent = (type, target, place, buttons) => target.dispatchEvent(new MouseEvent(type, {...place, buttons}));
+  const dragEvent = (type, target, place, drag) => target.dispatchEvent(new DragEvent(type, {...place, buttons: 1, dataTransfer: drag.data}));
+  const start = at(x, y);
+  const drag = {source: document.elementFromPoint(x, y) || document.body, captured: null, html: false, started: false, over: null, data: null, accepted: false};
+  // A page's own events make no active pointer to capture: capture is kept
+  // here while the drag lasts, and moves go where the browser would send
+  // them. The page gets its own functions back at the release, or after a
+  // while should the app never come back.
+  const prototype = Element.prototype;
+  const own = {};
+  for (const name of ['setPointerCapture', 'releasePointerCapture', 'hasPointerCapture']) own[name] = prototype[name];
+  prototype.setPointerCapture = function () { drag.captured = this; };
+  prototype.releasePointerCapture = function () { drag.captured = null; };
+  prototype.hasPointerCapture = function () { return drag.captured === this; };
+  let restored = false;
+  const restore = () => {
+    if (!restored) Object.assign(prototype, own);
+    restored = true;
+  };
+  setTimeout(restore, 15000);
+  try {
+    if (pointerEvent('pointerdown', drag.source, start, 1)) mouseEvent('mousedown', drag.source, start, 1);
+  } catch (error) {
+    restore();
+    throw error;
   }
-  const drag = window[key];
-  if (!drag) return false;
-  const target = drag.captured || at;
-  if (step === 'move') {
-    if (!drag.started) {
-      drag.started = true;
-      let source = drag.source;
-      while (source && !source.draggable) source = source.parentElement;
-      if (source) {
-        drag.data = new DataTransfer();
-        drag.source = source;
-        drag.html = dragEvent('dragstart', source, drag);
-        if (drag.html) pointerEvent('pointercancel', drag.captured || source, 0);
+  const step = (name, x, y) => {
+    const place = at(x, y);
+    const under = document.elementFromPoint(x, y) || document.body;
+    const target = drag.captured || under;
+    if (name === 'move') {
+      if (!drag.started) {
+        drag.started = true;
+        let source = drag.source;
+        while (source && !source.draggable) source = source.parentElement;
+        if (source) {
+          drag.data = new DataTransfer();
+          drag.source = source;
+          drag.html = dragEvent('dragstart', source, place, drag);
+          if (drag.html) pointerEvent('pointercancel', drag.captured || source, place, 0);
+        }
       }
+      if (!drag.html) {
+        pointerEvent('pointermove', target, place, 1);
+        mouseEvent('mousemove', target, place, 1);
+        return false;
+      }
+      if (drag.over !== under) {
+        if (drag.over) dragEvent('dragleave', drag.over, place, drag);
+        dragEvent('dragenter', under, place, drag);
+        drag.over = under;
+      }
+      drag.accepted = !dragEvent('dragover', under, place, drag);
+      return true;
     }
-    if (!drag.html) {
-      pointerEvent('pointermove', target, 1);
-      mouseEvent('mousemove', target, 1);
-      return false;
+    // The release, once: the page's own functions come back first.
+    if (drag.released) return drag.html && drag.accepted;
+    drag.released = true;
+    restore();
+    if (drag.html) {
+      if (drag.accepted) dragEvent('drop', under, place, drag);
+      else if (drag.over) dragEvent('dragleave', drag.over, place, drag);
+      dragEvent('dragend', drag.source, place, drag);
+      return drag.accepted;
     }
-    if (drag.over !== at) {
-      if (drag.over) dragEvent('dragleave', drag.over, drag);
-      dragEvent('dragenter', at, drag);
-      drag.over = at;
-    }
-    drag.accepted = !dragEvent('dragover', at, drag);
-    return true;
-  }
-  window[key] = undefined;
-  Object.assign(Element.prototype, drag.capture);
-  if (drag.html) {
-    if (drag.accepted) dragEvent('drop', at, drag);
-    else if (drag.over) dragEvent('dragleave', drag.over, drag);
-    dragEvent('dragend', drag.source, drag);
-    return drag.accepted;
-  }
-  pointerEvent('pointerup', target, 0);
-  mouseEvent('mouseup', target, 0);
-  return false;
-}))JS" "(" + platform::JSON(step).dump() + ", " + platform::JSON(x).dump() + ", " + platform::JSON(y).dump() + ")";
+    pointerEvent('pointerup', target, place, 0);
+    mouseEvent('mouseup', target, place, 0);
+    return false;
+  };
+  return {step};
+}))JS" "(" + platform::JSON(x).dump() + ", " + platform::JSON(y).dump() + ")";
 }
 
-std::string scriptedClickScript(double x, double y)
+std::string scriptedDragStep(const std::string& step, double x, double y)
 {
-    return "((x, y) => {\n" R"JS(  let view = window, target = document.elementFromPoint(x, y);
-  // Into frames of the same origin, each at the point in its own viewport.
-  while (target && (target.tagName === 'IFRAME' || target.tagName === 'FRAME')) {
-    let inner = null;
-    try { inner = target.contentDocument; } catch (error) {}
-    if (!inner) break;
-    const box = target.getBoundingClientRect();
-    x -= box.left + target.clientLeft;
-    y -= box.top + target.clientTop;
-    view = target.contentWindow;
-    target = inner.elementFromPoint(x, y);
-  }
-  if (!target) return false;
-  const base = {bubbles: true, cancelable: true, composed: true, view, clientX: x, clientY: y, screenX: x, screenY: y, button: 0, detail: 1};
-  const pointer = {...base, pointerId: 1, pointerType: 'mouse', isPrimary: true, width: 1, height: 1};
-  const down = {buttons: 1, pressure: 0.5}, up = {buttons: 0, pressure: 0};
-  const goOn = target.dispatchEvent(new view.PointerEvent('pointerdown', {...pointer, ...down}))
-    && target.dispatchEvent(new view.MouseEvent('mousedown', {...base, ...down}));
-  // A press gives the focus to the nearest element that takes it, unless the page refuses it.
-  if (goOn) {
-    const focusable = target.closest('a[href], button, input, select, textarea, summary, [tabindex], [contenteditable=""], [contenteditable="true"]');
-    if (focusable && typeof focusable.focus === 'function') focusable.focus();
-    else if (view.document.activeElement && view.document.activeElement !== view.document.body) view.document.activeElement.blur();
-  }
-  target.dispatchEvent(new view.PointerEvent('pointerup', {...pointer, ...up}));
-  target.dispatchEvent(new view.MouseEvent('mouseup', {...base, ...up}));
-  target.dispatchEvent(new view.MouseEvent('click', {...base, ...up}));
-  return true;
-}))JS" "(" + platform::JSON(x).dump() + ", " + platform::JSON(y).dump() + ")";
+    return "function () { return this.step(" + platform::JSON(step).dump() + ", " + platform::JSON(x).dump() + ", " + platform::JSON(y).dump() + "); }";
 }

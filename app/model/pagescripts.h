@@ -19,16 +19,16 @@ std::string noticeScript(const std::string& message);
 // when nothing matches.
 std::string elementCentreScript(const std::string& selector);
 
-// A click at the point of the viewport (CSS pixels) made of the page's own
-// events: pointer and mouse down, the focus, up, click, on the element there
-// (inside frames of the same origin too). True when an element was there.
-std::string scriptedClickScript(double x, double y);
-
-// One step of a drag made of the page's own events, at the point of the
-// viewport: "press" (pointer and mouse down), "move" (the first move starts
-// an HTML drag when what was pressed is draggable and the page lets it;
-// then drag events, else pointer and mouse moves), "release" (the drop and
-// dragend, or pointer and mouse up). Pointer capture is kept as the browser
-// keeps it. Each answers whether an HTML drag is under way (at the release:
-// whether it was dropped).
-std::string scriptedDragScript(const std::string& step, double x, double y);
+// A drag made of the page's own events, in the page's main world: the
+// press at the point of the viewport (pointer and mouse down), as an
+// expression whose value is the drag, an object to keep by reference for
+// the steps. Pointer capture is kept as the browser keeps it while the drag
+// lasts; the release gives the page its own functions back (and a drag
+// that is never released does after 15 seconds).
+std::string scriptedDragScript(double x, double y);
+// The function that takes a drag one step, called on the drag: "move" (the
+// first move starts an HTML drag when what was pressed is draggable and the
+// page lets it; then drag events, else pointer and mouse moves) or
+// "release" (the drop and dragend, or pointer and mouse up). It answers
+// whether an HTML drag is under way (at the release: whether it was dropped).
+std::string scriptedDragStep(const std::string& step, double x, double y);

@@ -94,6 +94,22 @@ std::string focusedElementScript(int64_t firstElementNumber)
     return expression(agentscripts::pointJS, {{"focused", true}, {"firstElementNumber", firstElementNumber}});
 }
 
+std::string scriptedPressScript(const ScriptedPress& press, int64_t firstElementNumber)
+{
+    JSON arguments = {
+        {"x", press.x}, {"y", press.y}, {"at", {{"x", press.atX}, {"y", press.atY}}}, {"reached", press.reached},
+        {"expectedHere", press.expectedHere}, {"dispatch", press.dispatch}, {"firstElementNumber", firstElementNumber},
+    };
+    if (!press.expectedId.empty())
+        arguments["expectedId"] = press.expectedId;
+    return expression(agentscripts::pressJS, arguments);
+}
+
+std::string pressReachedScript(const std::string& elementId, int64_t pressesSeen, double atX, double atY)
+{
+    return expression(agentscripts::pressedJS, {{"elementId", elementId}, {"since", pressesSeen}, {"at", {{"x", atX}, {"y", atY}}}});
+}
+
 std::string scrollPrepareScript(const ElementTarget& target, const std::string& direction, std::optional<double> amount, int64_t firstElementNumber)
 {
     JSON arguments = targetArguments(target, firstElementNumber);

@@ -79,6 +79,28 @@ std::string elementAtPointScript(double x, double y, int64_t firstElementNumber 
 // The same for the element that has the focus, the one keys go to.
 std::string focusedElementScript(int64_t firstElementNumber = 1);
 
+// A press made of the page's own events at a point of a frame's viewport
+// (press.js), for pages where the browser's own press would bring their
+// window forward: {"descend": {"slot","x","y"}, "reached"} when the point
+// falls in a frame of another origin (ask that frame next), {"error"} when
+// the press would land elsewhere than expectedId (or on nothing), else
+// {"pressed": true} once sent (or {"reached": true} without dispatch).
+struct ScriptedPress {
+    double x = 0;           // in this frame's viewport
+    double y = 0;
+    double atX = 0;         // in the top viewport, for messages
+    double atY = 0;
+    std::string expectedId; // the element aimed at; empty: anything
+    bool expectedHere = false; // this frame's document gave expectedId out
+    bool reached = false;   // a frame around this one lies inside it
+    bool dispatch = true;
+};
+std::string scriptedPressScript(const ScriptedPress& press, int64_t firstElementNumber = 1);
+// After a press the browser made: {} when the first press that the
+// window of elementId got after pressesSeen (describeElementScript's count)
+// landed on it or inside it, else {"error"} naming what got it.
+std::string pressReachedScript(const std::string& elementId, int64_t pressesSeen, double atX, double atY);
+
 // Scrolling with the wheel: where to turn it and how far, {"x","y","deltaX",
 // "deltaY","room","element"?,"nextElementNumber"} (an empty target: the page;
 // amount: CSS pixels, most of the box's view when not given; room: how far

@@ -733,3 +733,47 @@ function isHostOf(element, node) {
   }
   return false;
 }
+
+// What the app keeps per window of this world (never seen by the page's
+// own scripts, which live in another world): where the app's scripted
+// pointer is, and the presses the browser delivered there.
+const PRESS_STATE_KEY = '__corvanePresses';
+function pressState(view) {
+  let state = view[PRESS_STATE_KEY];
+  if (!state) {
+    state = {over: null, count: 0, targets: []};
+    Object.defineProperty(view, PRESS_STATE_KEY, {value: state, configurable: true, writable: true, enumerable: false});
+  }
+  return state;
+}
+
+// Watches the presses the browser delivers to the window, from before the
+// page's own listeners see them: the app asks afterwards what its press
+// reached. Answers how many it has seen so far.
+function watchPresses(view) {
+  const state = pressState(view);
+  if (!state.watching) {
+    state.watching = true;
+    const seen = (event) => {
+      if (!event.isTrusted) return;
+      // A pointer down and the mouse down that follows it are one press.
+      const last = state.targets[state.targets.length - 1];
+      if (event.type === 'mousedown' && last && last.pointer && last.time === event.timeStamp) return;
+      state.count++;
+      state.targets.push({target: event.composedPath()[0], pointer: event.type === 'pointerdown', time: event.timeStamp, number: state.count});
+      if (state.targets.length > 8) state.targets.shift();
+    };
+    view.addEventListener('pointerdown', seen, {capture: true});
+    view.addEventListener('mousedown', seen, {capture: true});
+  }
+  return state.count;
+}
+
+// Whether a press on node counts as one on the element, as a person's does:
+// inside it (a closed shadow root's content is seen as its host), or on a
+// label of it.
+function pressLandsOn(node, element) {
+  if (isWithin(node, element) || isHostOf(node, element)) return true;
+  const label = node.closest ? node.closest('label') : null;
+  return !!label && label.control === element;
+}

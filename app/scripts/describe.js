@@ -3,7 +3,8 @@
 // "inViewport", "coveredBy", "nextElementNumber"} or {"error"}. With
 // args.scroll it first scrolls the element to the middle of the view; the
 // hit test looks at the centre of its box and names whatever else is drawn
-// there.
+// there. "pressesSeen" counts the presses the element's window has got, for
+// the app to ask after its own what it reached.
 
 const target = resolveTarget(args.elementId, args.selector);
 if (target.error) return {error: target.error};
@@ -28,5 +29,6 @@ if (result.visible && result.inViewport) {
   const label = hit && hit.closest('label');
   if (hit && !isWithin(hit, element) && !isHostOf(hit, element) && !(label && label.control === element)) result.coveredBy = shortDescription(hit);
 }
+if (element.ownerDocument.defaultView) result.pressesSeen = watchPresses(element.ownerDocument.defaultView);
 result.nextElementNumber = elementRegistry(true).next;
 return result;

@@ -16,6 +16,8 @@ extern const std::string_view searchJS;
 extern const std::string_view elementJS;
 extern const std::string_view describeJS;
 extern const std::string_view pointJS;
+extern const std::string_view pressJS;
+extern const std::string_view pressedJS;
 extern const std::string_view scrollJS;
 extern const std::string_view actJS;
 extern const std::string_view settleJS;

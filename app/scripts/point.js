@@ -1,6 +1,7 @@
 // The element drawn topmost at a point of the top viewport (args.x, args.y),
 // through open shadow roots and same-origin frames, as answers name the
-// element acted on: {"element": {id, role, name} or null, "nextElementNumber"}.
+// element acted on: {"element": {id, role, name} or null, "pressesSeen",
+// "nextElementNumber"} (pressesSeen: as describe.js counts them).
 // A text or an icon inside a button stands for the button: the hit's nearest
 // ancestor that a person can act on is named, else the hit itself. With
 // args.focused, the element that has the focus instead (null for none).
@@ -28,7 +29,10 @@ if (!(args.x >= 0 && args.y >= 0 && args.x < window.innerWidth && args.y < windo
 }
 const hit = deepElementFromPoint(args.x, args.y);
 let element = null;
+let pressesSeen = 0;
 if (hit) {
-  element = summaryOfElement(actionableAncestor(hit));
+  const aimed = actionableAncestor(hit);
+  element = summaryOfElement(aimed);
+  if (aimed.ownerDocument.defaultView) pressesSeen = watchPresses(aimed.ownerDocument.defaultView);
 }
-return {element, nextElementNumber: elementRegistry(true).next};
+return {element, pressesSeen, nextElementNumber: elementRegistry(true).next};

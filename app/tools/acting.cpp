@@ -42,7 +42,21 @@ JSON actionAnswer(Browser& browser, const JSON& summary, const Consequences& con
     return answer;
 }
 
+PressAim aimAt(const ElementState& element)
+{
+    return {element.element.value("id", ""), element.pressesSeen};
+}
+
+void confirmPressIfInPlace(Browser& browser, const PageRecord& page, const Press& press, const Consequences& consequences)
+{
+    if (!consequences.dialog && !consequences.navigated && !consequences.closed && !consequences.crashed)
+        confirmPress(browser, page, press);
+}
+
 Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element, cdp::Deadline loadDeadline)
 {
-    return carryOut(app.browser, page, [&] { clickAt(app.browser, page, centreOf(element)); }, loadDeadline);
+    Press press;
+    Consequences consequences = carryOut(app.browser, page, [&] { press = clickAt(app.browser, page, centreOf(element), aimAt(element)); }, loadDeadline);
+    confirmPressIfInPlace(app.browser, page, press, consequences);
+    return consequences;
 }

@@ -27,6 +27,14 @@ platform::JSON actionAnswer(Browser& browser, const ElementState& element, const
 platform::JSON actionAnswer(Browser& browser, const platform::JSON& elementSummary, const Consequences& consequences);
 
 
+// A press aimed at the element, as the actionability check left it.
+PressAim aimAt(const ElementState& element);
+
+// Judges a press the browser made (confirmPress) when it left the page in
+// place: a navigation or a dialog took the document the app would ask.
+void confirmPressIfInPlace(Browser& browser, const PageRecord& page, const Press& press, const Consequences& consequences);
+
 // Clicks the centre of the element as a person does, in a page that behaves
 // as focused; what the click set off, a load followed until the deadline.
+// A click that lands elsewhere than the element fails, naming what got it.
 Consequences clickElement(AppContext& app, const PageRecord& page, const ElementState& element, cdp::Deadline loadDeadline);

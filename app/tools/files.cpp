@@ -91,7 +91,7 @@ JSON uploadThroughChooser(AppContext& app, const PageRecord& page, const Element
     std::string id = element.element.value("id", std::string("the element"));
     std::optional<FileChooser> chooser;
     Consequences consequences = carryOut(browser, page, [&] {
-        chooser = clickForFileChooser(browser, page, centreOf(element), cdp::after(fileChooserSeconds));
+        chooser = clickForFileChooser(browser, page, centreOf(element), aimAt(element), cdp::after(fileChooserSeconds));
         if (!chooser)
             return;
         if (chooser->backendNodeId == 0)

@@ -23,7 +23,12 @@ JSON answerClickAt(AppContext& app, const JSON& arguments)
     double y = *numberArgument(arguments, "y");
     // The element is named before the click, which may take the page away.
     JSON hit = runStep(browser, page, [&](int64_t first) { return elementAtPointScript(x, y, first); });
-    Consequences consequences = carryOut(browser, page, [&] { clickAt(browser, page, {x, y}); }, loadBy);
+    PressAim aim;
+    if (hit.value("element", JSON()).is_object())
+        aim = {hit["element"].value("id", ""), hit.value("pressesSeen", int64_t(0))};
+    Press press;
+    Consequences consequences = carryOut(browser, page, [&] { press = clickAt(browser, page, {x, y}, aim); }, loadBy);
+    confirmPressIfInPlace(browser, page, press, consequences);
     JSON answer = {{"ok", true}, {"element", hit.value("element", JSON())}};
     addConsequences(browser, answer, consequences);
     return answer;
@@ -109,14 +114,15 @@ JSON answerDrag(AppContext& app, const JSON& arguments)
         to = centreOf(*destination);
     }
     bool declaredDraggable = runElementStep(browser, page, byId(source), [&](int64_t first) { return draggableScript(byId(source), first); }).value("draggable", false);
-    bool dropped = false;
-    Consequences consequences = carryOut(browser, page, [&] { dropped = drag(browser, page, centreOf(source), to, declaredDraggable); }, loadBy);
+    Drag dragged;
+    Consequences consequences = carryOut(browser, page, [&] { dragged = drag(browser, page, centreOf(source), to, declaredDraggable, aimAt(source)); }, loadBy);
+    confirmPressIfInPlace(browser, page, dragged.press, consequences);
     JSON answer = actionAnswer(browser, source, consequences);
     if (destination)
         answer["target"] = elementSummary(*destination);
     else
         answer["to"] = {{"x", to.x}, {"y", to.y}};
-    answer["dragAndDrop"] = dropped;
+    answer["dragAndDrop"] = dragged.dropped;
     return answer;
 }
 

@@ -11,14 +11,17 @@ import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { runRows } from "./calltable.mjs";
+import { deliveryRows } from "./deliveryrows.mjs";
 import { connect, startWebServer, stopApp, supportDirectory } from "./harness.mjs";
 
 const [tool, bundleIdentifier, fixtures] = process.argv.slice(2);
 
 for (const program of ["Xvfb", "openbox", "xdotool"]) {
   if (spawnSync(program, ["--help"]).error) {
+    // ctest reports this code as skipped (SKIP_RETURN_CODE), never as passed.
     console.log(`skipped: no ${program} (scripts/setup installs it)`);
-    process.exit(0);
+    process.exit(77);
   }
 }
 
@@ -56,9 +59,14 @@ async function startScreen() {
   await until(() => spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, encoding: "utf8" }).stdout.includes("window id"), "openbox starting");
   return {
     display,
-    // The window with the focus, by its title.
+    // The active window, by its title.
     active: () => {
       const id = x("getactivewindow");
+      return id ? x("getwindowname", id) : "";
+    },
+    // The window with the keyboard focus, by its title.
+    focused: () => {
+      const id = x("getwindowfocus", "-f");
       return id ? x("getwindowname", id) : "";
     },
     // The browser's windows that the person can see, by their titles.
@@ -123,6 +131,20 @@ try {
   }
   console.log("after:", JSON.stringify({ active: screen.active(), visible: screen.visible() }));
   assert.deepEqual(changed, [], "the agent's work changed what the person sees");
+
+  // The presses of a hidden page reach what they aim at as headless ones do,
+  // and the person's window keeps the focus through every one.
+  const seen = () => ({ active: screen.active(), focused: screen.focused(), visible: screen.visible() });
+  const person = seen();
+  const rows = deliveryRows(web, (url) => ["new_hidden_page", { url }]);
+  const failures = await runRows(client, rows, {}, async (what) => {
+    const now = seen();
+    if (JSON.stringify(now) !== JSON.stringify(person))
+      changed.push(`${what}: ${JSON.stringify(now)}`);
+  });
+  assert.equal(failures, 0, `${failures} presses in a hidden page answered otherwise than headless`);
+  assert.deepEqual(changed, [], "the agent's presses changed what the person sees");
+  console.log(`presses in a hidden page: ${rows.length} calls answered as headless, the person's window active and focused after each`);
 
   await call(client, "show_page", { pageId: hidden.pageId });
   await until(() => screen.active() === "Tall page - Chromium", "the hidden page coming forward");
