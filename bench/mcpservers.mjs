@@ -4,7 +4,7 @@
 // Linux app) and the peer Playwright MCP server, headless on Debian's
 // Chromium with a profile in memory. Needs `npm ci --prefix bench/peers`.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -112,7 +112,9 @@ export async function stopApp(home, bundleIdentifier) {
     await new Promise((resolve) => setTimeout(resolve, 100));
 }
 
-export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined) {
+// With settings, the app of a fresh home starts with those in its
+// settings.json; environment adds to the server's (and so the app's).
+export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined, { settings, environment = {} } = {}) {
   if (sharedHome) {
     const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, HOME: sharedHome }, cwd: sharedHome });
     await server.initialize();
@@ -120,7 +122,12 @@ export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser
     return server;
   }
   const home = mkdtempSync(path.join(tmpdir(), "corvctl-bench-"));
-  const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, HOME: home }, cwd: home });
+  if (settings) {
+    const support = path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane");
+    mkdirSync(support, { recursive: true });
+    writeFileSync(path.join(support, "settings.json"), JSON.stringify(settings));
+  }
+  const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, ...environment, HOME: home }, cwd: home });
   await server.initialize();
   server.home = home;
   const close = server.close;

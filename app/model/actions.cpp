@@ -39,7 +39,9 @@ int comeToRest(Browser& browser, const PageWatch& watch, int quietFrames, cdp::D
         return 0;
     double actedAt = std::chrono::duration<double, std::milli>(watch.actedAt.time_since_epoch()).count();
     try {
-        JSON rest = evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000, quietFrames), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
+        // With a screen, a hidden page's window is minimised and draws no frames.
+        bool drawn = !(page->hidden && !browser.headless);
+        JSON rest = evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000, quietFrames, drawn), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
         return rest.is_object() ? rest.value("waitedFor", 0) : 0;
     } catch (const std::exception& error) {
         logMessage("the page " + watch.pageId + " did not tell when it came to rest: " + error.what());

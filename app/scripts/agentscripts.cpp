@@ -168,9 +168,9 @@ std::string draggableScript(const ElementTarget& target, int64_t firstElementNum
     return actScript(target, "draggable", JSON::object(), firstElementNumber);
 }
 
-std::string settleScript(double actedAt, double boundMilliseconds, int quietFrames)
+std::string settleScript(double actedAt, double boundMilliseconds, int quietFrames, bool drawn)
 {
     // It needs none of the shared helpers, and runs after every action.
-    JSON arguments = {{"actedAt", actedAt}, {"boundMilliseconds", boundMilliseconds}, {"quietFrames", quietFrames}};
+    JSON arguments = {{"actedAt", actedAt}, {"boundMilliseconds", boundMilliseconds}, {"quietFrames", quietFrames}, {"drawn", drawn}};
     return "(function (args) {\n'use strict';\n" + std::string(agentscripts::settleJS) + "\n})(" + arguments.dump() + ')';
 }

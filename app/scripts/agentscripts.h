@@ -137,4 +137,6 @@ std::string draggableScript(const ElementTarget& target, int64_t firstElementNum
 // epoch), within boundMilliseconds, and counts the page at rest once that
 // many frames in a row began none (0: one look, at once); {"waitedFor",
 // "timedOut"?}.
-std::string settleScript(double actedAt, double boundMilliseconds, int quietFrames);
+// drawn: the page draws frames (a page in a minimised window draws none,
+// and a frame's time stands for each there).
+std::string settleScript(double actedAt, double boundMilliseconds, int quietFrames, bool drawn = true);

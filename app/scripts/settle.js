@@ -16,12 +16,19 @@
 // Animations the action began start at most a frame before the action's input
 // has gone in; the margin also covers the clocks' coarseness.
 const MARGIN_MS = 50;
-// A frame in a page that draws none is not waited for longer.
+// A frame in a page that draws none is not waited for longer; a page that
+// draws no frames at all (args.drawn false: its window is minimised) waits
+// a frame's time for each.
 const FRAME_MS = 50;
+const UNDRAWN_FRAME_MS = 16;
 
 const endsAt = performance.now() + args.boundMilliseconds;
 const actedAt = args.actedAt - (Date.now() - performance.now()) - MARGIN_MS;
 const nextFrame = () => new Promise(resolve => {
+  if (!args.drawn) {
+    setTimeout(resolve, UNDRAWN_FRAME_MS);
+    return;
+  }
   requestAnimationFrame(() => resolve());
   setTimeout(resolve, FRAME_MS);
 });

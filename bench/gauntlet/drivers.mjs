@@ -140,24 +140,37 @@ function metered(server) {
   };
 }
 
-export function oursDriver(server) {
+// With hiddenPages, each task opens a hidden page of its own (the page
+// before it closed) and every call names it, as an agent that keeps off
+// the person's pages works.
+export function oursDriver(server, { name = "ours", hiddenPages = false } = {}) {
   const { meter, call } = metered(server);
+  let pageId;
+  const on = (args) => (pageId ? { pageId, ...args } : args);
   return {
-    name: "ours",
+    name,
     meter,
-    open: (url) => call("navigate_page", { url }),
+    async open(url) {
+      if (!hiddenPages)
+        return call("navigate_page", { url });
+      if (pageId)
+        await server.callTool("close_page", { pageId }).catch(() => {});
+      const answer = await call("new_hidden_page", { url });
+      pageId = JSON.parse(answer).page.pageId;
+      return answer;
+    },
     // Our answers to actions carry no snapshot: every snapshot is a call.
     carriedSnapshot: () => undefined,
-    snapshot: async () => parseOurs(await call("take_snapshot", {})),
-    click: (element) => call("click", { elementId: element.handle }),
-    fill: (element, text) => call("fill", { elementId: element.handle, value: text }),
+    snapshot: async () => parseOurs(await call("take_snapshot", on({}))),
+    click: (element) => call("click", on({ elementId: element.handle })),
+    fill: (element, text) => call("fill", on({ elementId: element.handle, value: text })),
     // No tool types at the caret: fill, which leaves the value it finds.
-    type: (element, text) => call("fill", { elementId: element.handle, value: text }),
-    press: (key) => call("press_key", { key }),
-    select: (element, value) => call("select_option", { elementId: element.handle, values: [value] }),
-    drag: (from, to) => call("drag", { elementId: from.handle, targetElementId: to.handle }),
-    upload: (element, file) => call("upload_file", { elementId: element.handle, paths: [file] }),
-    hover: (element) => call("hover", { elementId: element.handle }),
+    type: (element, text) => call("fill", on({ elementId: element.handle, value: text })),
+    press: (key) => call("press_key", on({ key })),
+    select: (element, value) => call("select_option", on({ elementId: element.handle, values: [value] })),
+    drag: (from, to) => call("drag", on({ elementId: from.handle, targetElementId: to.handle })),
+    upload: (element, file) => call("upload_file", on({ elementId: element.handle, paths: [file] })),
+    hover: (element) => call("hover", on({ elementId: element.handle })),
   };
 }
 

@@ -13,14 +13,21 @@
 //
 // Usage: node bench/gauntlet/gauntlet_bench.mjs CORVCTL [RUNS [BUNDLE_IDENTIFIER [JSON_FILE]]]
 // GAUNTLET_TASKS=name,name runs only those tasks.
+// GAUNTLET_SCREEN=openbox (or another window manager, such as fluxbox)
+// runs ours twice instead, side by side: with a screen (Xvfb and that
+// manager, the app in window mode, every task in a hidden page, the
+// person's own page in front) and headless (every task in a hidden page
+// too). After each task with the screen, the person's window must still be
+// the active one and have the keyboard focus (xdotool).
 // Needs the peer and the widget libraries: npm ci --prefix bench/peers and
 // npm ci --prefix bench/gauntlet
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { startCorvctl, startPeer } from "../mcpservers.mjs";
+import { startCorvctl, startPeer, textOf } from "../mcpservers.mjs";
 import { findElement, oursDriver, peerDriver } from "./drivers.mjs";
 import { startServers } from "./server.mjs";
+import { startScreen, until } from "../../tests/mcp/sdkclient/virtualscreen.mjs";
 import { tasks as allTasks } from "./tasks.mjs";
 
 const [tool, runsText, bundleIdentifier, jsonFile = "gauntlet-results.json"] = process.argv.slice(2);
@@ -167,12 +174,31 @@ function summarize(attempts) {
   };
 }
 
+// The two sides: ours and the peer, or ours with a screen and headless.
+// Their slots keep the names ours and peer; labels names them in the table.
+const screenManager = process.env.GAUNTLET_SCREEN;
+const labels = screenManager ? { ours: `screen (${screenManager})`, peer: "headless" } : { ours: "ours", peer: "peer" };
 const servers = await startServers();
-const [ourServer, peerServer] = await Promise.all([startCorvctl(tool, bundleIdentifier), startPeer()]);
-const drivers = [oursDriver(withDeadline(ourServer)), peerDriver(withDeadline(peerServer))];
+const screen = screenManager ? await startScreen(screenManager) : undefined;
+const [ourServer, peerServer] = await Promise.all(screen
+  ? [startCorvctl(tool, bundleIdentifier, undefined, { settings: { windowMode: "window" }, environment: { DISPLAY: screen.display } }), startCorvctl(tool, bundleIdentifier, undefined, { settings: { windowMode: "headless" } })]
+  : [startCorvctl(tool, bundleIdentifier), startPeer()]);
+const drivers = screen
+  ? [oursDriver(withDeadline(ourServer), { name: "ours", hiddenPages: true }), oursDriver(withDeadline(peerServer), { name: "peer", hiddenPages: true })]
+  : [oursDriver(withDeadline(ourServer)), peerDriver(withDeadline(peerServer))];
 const results = tasks.map((task) => ({ task, attempts: { ours: [], peer: [] } }));
 const started = performance.now();
+// With a screen: the person's own page, in front with the focus, and
+// whether each task left it so.
+let personsWindow;
+const personKept = () => screen.active() === personsWindow && screen.focused() === personsWindow;
 try {
+  if (screen) {
+    const opened = JSON.parse(textOf(await ourServer.callTool("new_page", { url: `${servers.origin}/warm-up.html` })));
+    await ourServer.callTool("show_page", { pageId: opened.page.pageId });
+    personsWindow = `${opened.page.title} - Chromium`;
+    await until(personKept, "the person's page coming to the front with the focus");
+  }
   // The first call starts the app (ours) or the browser (the peer's): both
   // warm up on a page of their own before any task is timed.
   for (const driver of drivers) {
@@ -185,15 +211,21 @@ try {
       const order = run % 2 ? drivers : [...drivers].reverse();
       for (const driver of order) {
         const outcome = await attempt(driver, result.task, run, servers);
+        if (screen && driver.name === "ours") {
+          outcome.personKept = personKept();
+          if (!outcome.personKept)
+            outcome.screenAfter = { active: screen.active(), focused: screen.focused(), visible: screen.visible() };
+        }
         result.attempts[driver.name].push(outcome);
-        console.error(`run ${run} ${result.task.name.padEnd(18)} ${driver.name.padEnd(4)} ${outcome.passed ? "pass" : "FAIL"} ${outcome.calls} calls ${outcome.characters} chars ${outcome.milliseconds.toFixed(0)} ms${outcome.failure ? `  ${outcome.failure}` : ""}`);
+        console.error(`run ${run} ${result.task.name.padEnd(18)} ${labels[driver.name].padEnd(4)} ${outcome.passed ? "pass" : "FAIL"} ${outcome.calls} calls ${outcome.characters} chars ${outcome.milliseconds.toFixed(0)} ms${outcome.failure ? `  ${outcome.failure}` : ""}${outcome.screenAfter ? `  the person's window lost the front: ${JSON.stringify(outcome.screenAfter)}` : ""}`);
       }
     }
   }
 } finally {
   await ourServer.close();
-  peerServer.close();
+  await peerServer.close();
   servers.close();
+  screen?.stop();
 }
 
 const rows = results.map(({ task, attempts }) => ({
@@ -252,20 +284,23 @@ summary.callMilliseconds = Object.fromEntries(Object.keys(costs.peer).filter((ki
 
 const cell = (side) => [`${side.passed}/${side.runs}`, side.calls, side.characters, side.milliseconds.toFixed(0)];
 const lines = [];
-lines.push(`## Widget gauntlet: corvctl mcp (ours) against the Playwright MCP server (peer), median of ${runs} runs`);
+const [one, other] = [labels.ours, labels.peer];
+lines.push(screen
+  ? `## Widget gauntlet: corvctl mcp with a screen (Xvfb, ${screenManager}, every task in a hidden page) against headless, median of ${runs} runs`
+  : `## Widget gauntlet: corvctl mcp (ours) against the Playwright MCP server (peer), median of ${runs} runs`);
 lines.push("");
-lines.push("| task | library | ours pass | ours calls | ours chars | ours ms | peer pass | peer calls | peer chars | peer ms |");
+lines.push(`| task | library | ${one} pass | ${one} calls | ${one} chars | ${one} ms | ${other} pass | ${other} calls | ${other} chars | ${other} ms |`);
 lines.push("| --- | --- | --- | ---: | ---: | ---: | --- | ---: | ---: | ---: |");
 for (const row of rows)
   lines.push(`| ${row.name} | ${row.library} | ${cell(row.ours).join(" | ")} | ${cell(row.peer).join(" | ")} |`);
 lines.push("");
-lines.push("| over tasks (medians) | tasks | ours passed | peer passed | ours calls | peer calls | ours chars | peer chars | chars ours/peer | ours ms | peer ms | time ours/peer |");
+lines.push(`| over tasks (medians) | tasks | ${one} passed | ${other} passed | ${one} calls | ${other} calls | ${one} chars | ${other} chars | chars ${one}/${other} | ${one} ms | ${other} ms | time ${one}/${other} |`);
 lines.push("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |");
 for (const [what, over] of [["all tasks", summary.allTasks], ["tasks both passed", summary.tasksBothPassed]]) {
   lines.push(`| ${what} | ${over.tasks} | ${over.ours.passed} | ${over.peer.passed} | ${over.ours.calls} | ${over.peer.calls} | ${over.ours.characters} | ${over.peer.characters} | ${over.charactersOursOverPeer.toFixed(2)} | ${over.ours.milliseconds.toFixed(0)} | ${over.peer.milliseconds.toFixed(0)} | ${over.timeOursOverPeer.toFixed(2)} |`);
 }
 lines.push("");
-lines.push("| call (median over every step) | ours ms | peer ms | ours/peer |");
+lines.push(`| call (median over every step) | ${one} ms | ${other} ms | ${one}/${other} |`);
 lines.push("| --- | ---: | ---: | ---: |");
 for (const [kind, cost] of Object.entries(summary.callMilliseconds))
   lines.push(`| ${kind} | ${cost.ours.toFixed(0)} | ${cost.peer.toFixed(0)} | ${(cost.ours / cost.peer).toFixed(2)} |`);
@@ -277,8 +312,14 @@ lines.push("");
 for (const row of rows) {
   for (const name of ["ours", "peer"]) {
     if (row[name].failure)
-      lines.push(`- ${row.name}, ${name} (${row[name].runs - row[name].passed}/${row[name].runs} failed): ${row[name].failure}`);
+      lines.push(`- ${row.name}, ${labels[name]} (${row[name].runs - row[name].passed}/${row[name].runs} failed): ${row[name].failure}`);
   }
+}
+if (screen) {
+  const kept = rows.flatMap((row) => row.ours.attempts).filter((attempt) => attempt.personKept).length;
+  const all = rows.flatMap((row) => row.ours.attempts).length;
+  lines.push("");
+  lines.push(`The person's window was the active window with the keyboard focus after ${kept} of ${all} tasks with the screen.`);
 }
 console.log(lines.join("\n"));
 
@@ -288,7 +329,8 @@ writeFileSync(jsonFile, JSON.stringify({
   runs,
   seconds: (performance.now() - started) / 1000,
   libraries,
-  peer: `@playwright/mcp ${peerVersion}`,
+  peer: screen ? undefined : `@playwright/mcp ${peerVersion}`,
+  sides: labels,
   tasks: rows,
   summary,
 }, null, 2) + "\n");
