@@ -9,6 +9,8 @@
 // its ID, states and box in the top viewport. A frame whose document this
 // world cannot reach (another origin) is listed in "frames" with the line
 // its document goes after: the app outlines it in the frame's own world.
+// Custom elements that this world has not looked into yet are counted in
+// "closedHosts": the app finds their closed shadow roots and asks again.
 
 const TEXT_LIMIT = 100;
 const OPTION_LIMIT = 100;
@@ -109,6 +111,7 @@ function walk(parentNode, into, context) {
 
 function visit(element, into, context) {
   if (hidesSubtree(element)) return;
+  noteUnexploredHost(element);
   const style = styleOf(element);
   const drawn = style.visibility === 'visible';
   const block = isBlock(style);
@@ -179,7 +182,7 @@ function visit(element, into, context) {
     walk(element, into, {text: false, insideInteractive: context.insideInteractive, items: false});
   } else if (tag !== 'select' && tag !== 'textarea') {
     const items = WIDGET_COLLECTIONS.has(role) || (context.items && (!role || role === 'rowgroup'));
-    walk(element, into, {text: context.text, insideInteractive: context.insideInteractive, items});
+    walk(element, into, {text: context.text && !namesItsControl(element), insideInteractive: context.insideInteractive, items});
   }
   if (block) flushText(into);
 }
@@ -267,4 +270,8 @@ const result = {snapshot: lines.join('\n'), nextElementNumber: elementRegistry(t
 if (args.enhanced) result.elements = elements.filter(element => written.has(element.id));
 if (truncated || walkEnded) result.truncated = true;
 if (frames.length) result.frames = frames;
+// Custom elements that may hide closed shadow roots: the app looks into them
+// and asks for the outline again.
+const unexplored = askForClosedRoots();
+if (unexplored) result.closedHosts = unexplored;
 return result;
