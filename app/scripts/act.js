@@ -161,7 +161,10 @@ function checkState(element) {
 
 function select(element) {
   element = controlOf(element);
-  if (element.localName !== 'select') return {error: whatItIs(element) + ', not a list of options (a <select>)'};
+  if (element.localName !== 'select') {
+    const hint = ['combobox', 'listbox'].includes(roleOf(element)) ? '; click it, then click the option in a new snapshot' : '';
+    return {error: whatItIs(element) + ', not a list of options (a <select>)' + hint};
+  }
   if (isDisabled(element)) return {error: elementIdOf(element) + ' is disabled'};
   const values = args.values;
   if (values.length > 1 && !element.multiple) return {error: elementIdOf(element) + ' takes one option; give one value'};

@@ -142,7 +142,8 @@ function soleControlOf(host) {
   if (soleControls.has(root)) return soleControls.get(root);
   let control = null;
   for (const candidate of root.querySelectorAll('input, select, textarea, button, [role], [tabindex], [contenteditable]')) {
-    if (!INTERACTIVE_ROLES.has(roleOf(candidate)) || !candidate.checkVisibility()) continue;
+    // A hidden twin that only takes part in the form (aria-hidden) is no control.
+    if (!INTERACTIVE_ROLES.has(roleOf(candidate)) || candidate.closest('[aria-hidden="true"]') || !candidate.checkVisibility()) continue;
     if (control) {
       control = null;
       break;
