@@ -15,6 +15,24 @@ std::string frameIdOfElement(Transport& transport, const std::string& sessionId,
     return described.value("node", JSON::object()).value("frameId", "");
 }
 
+std::vector<int64_t> closedShadowRoots(Transport& transport, const std::string& sessionId, const std::string& objectId)
+{
+    // Depth 0 describes the element alone, with its shadow roots.
+    JSON described = transport.call({"DOM.describeNode", {{"objectId", objectId}, {"depth", 0}, {"pierce", true}}, sessionId}, after(commandSeconds));
+    std::vector<int64_t> roots;
+    for (const JSON& root : described.value("node", JSON::object()).value("shadowRoots", JSON::array())) {
+        if (root.value("shadowRootType", "") == "closed" && root.value("backendNodeId", int64_t {0}) != 0)
+            roots.push_back(root["backendNodeId"].get<int64_t>());
+    }
+    return roots;
+}
+
+std::string resolveNode(Transport& transport, const std::string& sessionId, int64_t backendNodeId, int contextId, const std::string& objectGroup)
+{
+    JSON resolved = transport.call({"DOM.resolveNode", {{"backendNodeId", backendNodeId}, {"executionContextId", contextId}, {"objectGroup", objectGroup}}, sessionId}, after(commandSeconds));
+    return resolved.value("object", JSON::object()).value("objectId", "");
+}
+
 int frameOwner(Transport& transport, const std::string& sessionId, const std::string& frameId)
 {
     JSON owner = transport.call({"DOM.getFrameOwner", {{"frameId", frameId}}, sessionId}, after(commandSeconds));

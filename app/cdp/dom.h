@@ -20,6 +20,14 @@ void setFileInputFilesOfNode(Transport& transport, const std::string& sessionId,
 // shows none.
 std::string frameIdOfElement(Transport& transport, const std::string& sessionId, const std::string& objectId);
 
+// The backend node IDs of the element's (a remote object's) closed shadow
+// roots, which no page script can reach: none for most elements.
+std::vector<int64_t> closedShadowRoots(Transport& transport, const std::string& sessionId, const std::string& objectId);
+
+// The node as a remote object of the execution context (an isolated world,
+// say), kept in the object group; its object ID.
+std::string resolveNode(Transport& transport, const std::string& sessionId, int64_t backendNodeId, int contextId, const std::string& objectGroup);
+
 // The element that holds the frame, in the document of the frame around it
 // (asked through the session that reaches that document).
 int frameOwner(Transport& transport, const std::string& sessionId, const std::string& frameId);

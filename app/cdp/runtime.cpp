@@ -1,5 +1,7 @@
 #include "app/cdp/runtime.h"
 
+#include <algorithm>
+
 using platform::JSON;
 
 namespace cdp {
@@ -43,12 +45,37 @@ Outcome evaluate(Transport& transport, const std::string& sessionId, const Evalu
 
 Outcome callFunctionOn(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::string& functionDeclaration, Deadline deadline)
 {
-    return outcomeOf(transport.call({"Runtime.callFunctionOn", {
+    return callFunctionOn(transport, sessionId, objectId, functionDeclaration, {}, deadline);
+}
+
+Outcome callFunctionOn(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::string& functionDeclaration, const std::vector<std::string>& argumentObjectIds, Deadline deadline)
+{
+    JSON params = {
         {"functionDeclaration", functionDeclaration},
         {"objectId", objectId},
         {"awaitPromise", true},
         {"returnByValue", true},
-    }, sessionId}, deadline));
+    };
+    for (const std::string& argument : argumentObjectIds)
+        params["arguments"].push_back({{"objectId", argument}});
+    return outcomeOf(transport.call({"Runtime.callFunctionOn", params, sessionId}, deadline));
+}
+
+std::vector<std::string> arrayElements(Transport& transport, const std::string& sessionId, const std::string& objectId, Deadline deadline)
+{
+    JSON properties = transport.call({"Runtime.getProperties", {{"objectId", objectId}, {"ownProperties", true}}, sessionId}, deadline);
+    std::vector<std::pair<unsigned long, std::string>> indexed;
+    for (const JSON& property : properties.value("result", JSON::array())) {
+        std::string name = property.value("name", "");
+        std::string element = property.value("value", JSON::object()).value("objectId", "");
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && !element.empty())
+            indexed.emplace_back(std::stoul(name), element);
+    }
+    std::sort(indexed.begin(), indexed.end());
+    std::vector<std::string> elements;
+    for (auto& [index, element] : indexed)
+        elements.push_back(std::move(element));
+    return elements;
 }
 
 void releaseObjectGroup(Transport& transport, const std::string& sessionId, const std::string& objectGroup)

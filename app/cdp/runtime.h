@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cdp {
 
@@ -32,6 +33,13 @@ Outcome evaluate(Transport& transport, const std::string& sessionId, const Evalu
 
 // Calls the function with the object as this; its value comes back by value.
 Outcome callFunctionOn(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::string& functionDeclaration, Deadline deadline);
+
+// The same with remote objects as the function's arguments.
+Outcome callFunctionOn(Transport& transport, const std::string& sessionId, const std::string& objectId, const std::string& functionDeclaration, const std::vector<std::string>& argumentObjectIds, Deadline deadline);
+
+// The object IDs of an array's (a remote object's) elements, in order,
+// kept in the array's object group.
+std::vector<std::string> arrayElements(Transport& transport, const std::string& sessionId, const std::string& objectId, Deadline deadline);
 
 void releaseObjectGroup(Transport& transport, const std::string& sessionId, const std::string& objectGroup);
 

@@ -154,9 +154,15 @@ auto inWorld(Browser& browser, const PageRecord& page, const ScriptFrame& frame,
 
 
 } // namespace
+
 ScriptFrame mainFrameOf(Browser& browser, const PageRecord& page)
 {
     return {"", sessionOf(browser, page.pageId)};
+}
+
+int worldContextOf(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world)
+{
+    return worldContext(browser, page, frame, world, false);
 }
 
 std::string exceptionMessage(const JSON& details)

@@ -32,6 +32,11 @@ struct ScriptFrame {
 
 ScriptFrame mainFrameOf(Browser& browser, const PageRecord& page);
 
+// The execution context of the named isolated world in the frame's current
+// document (made when the page has none yet), for DevTools calls that give
+// objects to that world.
+int worldContextOf(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& world);
+
 // What was thrown, from a call's exceptionDetails: an Error as the console
 // shows it ("TypeError: x is not a function"), anything else as its value.
 std::string exceptionMessage(const platform::JSON& details);

@@ -1,5 +1,6 @@
 #include "app/model/outline.h"
 
+#include "app/model/closedroots.h"
 #include "app/model/frames.h"
 #include "app/scripts/agentscripts.h"
 
@@ -50,7 +51,7 @@ std::optional<ScriptFrame> reachFrame(Browser& browser, const PageRecord& page, 
 
 Outline outlineOf(Browser& browser, const PageRecord& page, const ScriptFrame& frame, cdp::Point origin, bool enhanced, int depth, cdp::Deadline deadline)
 {
-    JSON read = runScriptInFrame(browser, page, frame, [enhanced](int64_t first) { return enhanced ? enhancedSnapshotScript(first) : snapshotScript(first); }, deadline);
+    JSON read = readThroughClosedRoots(browser, page, frame, [enhanced](int64_t first) { return enhanced ? enhancedSnapshotScript(first) : snapshotScript(first); }, deadline);
     Outline outline {linesOf(read.value("snapshot", "")), JSON::array(), read.value("truncated", false)};
     for (JSON& element : read.value("elements", JSON::array())) {
         moveBox(element, origin);
@@ -92,7 +93,7 @@ Outline outlineOf(Browser& browser, const PageRecord& page, const ScriptFrame& f
 void searchIn(Browser& browser, const PageRecord& page, const ScriptFrame& frame, const std::string& query, const std::string& mode, int limit, int depth, JSON& answer, cdp::Deadline deadline)
 {
     int left = limit - static_cast<int>(answer["matches"].size());
-    JSON read = runScriptInFrame(browser, page, frame, [&](int64_t first) { return searchDOMScript(query, mode, std::max(left, 1), first); }, deadline);
+    JSON read = readThroughClosedRoots(browser, page, frame, [&](int64_t first) { return searchDOMScript(query, mode, std::max(left, 1), first); }, deadline);
     for (JSON& match : read.value("matches", JSON::array())) {
         if (static_cast<int>(answer["matches"].size()) < limit)
             answer["matches"].push_back(std::move(match));

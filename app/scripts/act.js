@@ -67,7 +67,13 @@ function summaryOf(element) {
   return {id: elementIdOf(element), role: role || 'generic', name: nameOf(element, role)};
 }
 
+// A form component stands for the control in its shadow root.
+function controlOf(element) {
+  return soleControlOf(element) || element;
+}
+
 function fillPrepare(element) {
+  element = controlOf(element);
   // Drawn and in view first, as for a person's hand: while it is not drawn
   // the app asks again, for a while.
   const summary = summaryOf(element);
@@ -140,6 +146,7 @@ function fillPrepare(element) {
 function checkState(element) {
   // A label stands for its control, which may be drawn by the page's own styles.
   if (element.localName === 'label' && element.control) element = element.control;
+  element = controlOf(element);
   const type = inputType(element);
   if (type === 'checkbox' || type === 'radio') {
     if (isDisabled(element)) return {error: elementIdOf(element) + ' is disabled'};
@@ -153,7 +160,11 @@ function checkState(element) {
 }
 
 function select(element) {
-  if (element.localName !== 'select') return {error: whatItIs(element) + ', not a list of options (a <select>)'};
+  element = controlOf(element);
+  if (element.localName !== 'select') {
+    const hint = ['combobox', 'listbox'].includes(roleOf(element)) ? '; click it, then click the option in a new snapshot' : '';
+    return {error: whatItIs(element) + ', not a list of options (a <select>)' + hint};
+  }
   if (isDisabled(element)) return {error: elementIdOf(element) + ' is disabled'};
   const values = args.values;
   if (values.length > 1 && !element.multiple) return {error: elementIdOf(element) + ' takes one option; give one value'};
@@ -183,6 +194,7 @@ function focus(element) {
 }
 
 function fileInput(element) {
+  element = controlOf(element);
   if (inputType(element) !== 'file') return {notFileInput: whatItIs(element)};
   if (isDisabled(element)) return {notReady: elementIdOf(element) + ' is disabled', element: summaryOf(element)};
   if (args.count > 1 && !element.multiple) return {error: elementIdOf(element) + ' takes one file (it is not marked multiple); give one path'};

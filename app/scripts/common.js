@@ -1,8 +1,8 @@
 // Helpers shared by every agent page script; each script is this text and its
 // own body inside one function, so nothing here lives on in the page.
-// They walk the tree as it is drawn: open shadow roots in place of their
-// host's children, slots by what is assigned to them, same-origin frames
-// inside their frame element.
+// They walk the tree as it is drawn: shadow roots in place of their host's
+// children, slots by what is assigned to them, same-origin frames inside
+// their frame element.
 
 const INTERACTIVE_ROLES = new Set([
   'button', 'link', 'checkbox', 'radio', 'switch', 'textbox', 'searchbox', 'combobox', 'listbox',
@@ -90,10 +90,90 @@ function isFrame(element) {
   return element.localName === 'iframe' || element.localName === 'frame';
 }
 
+// Closed shadow roots, which no script can reach from their host: the app
+// finds them through the browser and gives them to this world, host by host
+// (closedRoots().roots.set(host, root)). A custom element that the app has
+// already looked at is not asked about again.
+const CLOSED_ROOTS_KEY = '__corvaneClosedRoots';
+let closedRootsKept = null;
+function closedRoots() {
+  if (!closedRootsKept) {
+    if (!window[CLOSED_ROOTS_KEY]) {
+      const kept = {roots: new WeakMap(), lookedAt: new WeakSet(), pending: []};
+      Object.defineProperty(window, CLOSED_ROOTS_KEY, {value: kept, configurable: true, writable: true, enumerable: false});
+    }
+    closedRootsKept = window[CLOSED_ROOTS_KEY];
+  }
+  return closedRootsKept;
+}
+
+// The element's shadow root, open or closed, or null.
+function shadowRootOf(element) {
+  return element.shadowRoot || closedRoots().roots.get(element) || null;
+}
+
+// Custom elements met on a walk that may hide a closed shadow root.
+const unexploredHosts = new Set();
+function noteUnexploredHost(element) {
+  if (!element.localName.includes('-') || element.shadowRoot) return;
+  const kept = closedRoots();
+  if (!kept.roots.has(element) && !kept.lookedAt.has(element)) unexploredHosts.add(element);
+}
+
+// Leaves the custom elements that a reading script met and the app has not
+// looked at yet where the app finds them (closedRoots().pending), and says
+// how many there are: 0 costs the page no call. Each is asked about once.
+function askForClosedRoots() {
+  const kept = closedRoots();
+  kept.pending = Array.from(unexploredHosts);
+  for (const host of kept.pending) kept.lookedAt.add(host);
+  return kept.pending.length;
+}
+
+// A form component (a custom element whose shadow root wraps one control,
+// as a checkbox component wraps an <input type=checkbox>) is one control to
+// a person: the control inside acts for the host, and bears the host's name
+// when it has none of its own. Null when the root holds no control or more.
+const soleControls = new Map();
+function soleControlOf(host) {
+  if (!isElement(host) || !host.localName.includes('-')) return null;
+  const root = shadowRootOf(host);
+  if (!root) return null;
+  if (soleControls.has(root)) return soleControls.get(root);
+  let control = null;
+  for (const candidate of root.querySelectorAll('input, select, textarea, button, [role], [tabindex], [contenteditable]')) {
+    // A hidden twin that only takes part in the form (aria-hidden) is no control.
+    if (!INTERACTIVE_ROLES.has(roleOf(candidate)) || candidate.closest('[aria-hidden="true"]') || !candidate.checkVisibility()) continue;
+    if (control) {
+      control = null;
+      break;
+    }
+    control = candidate;
+  }
+  soleControls.set(root, control);
+  return control;
+}
+
+// The host's name, for the control that acts for it.
+function hostNameOf(control) {
+  const root = control.getRootNode();
+  const host = root.nodeType === 11 ? root.host : null;
+  if (!host || soleControlOf(host) !== control) return '';
+  return rawName(host, roleOf(host));
+}
+
+// Whether the host's text is its control's name (a switch component's
+// slotted "Dark mode"), and so no text of its own.
+function namesItsControl(host) {
+  const control = soleControlOf(host);
+  return !!control && !rawName(control, roleOf(control), false);
+}
+
 // The child nodes in drawing order.
 function childrenOf(node) {
   if (isElement(node)) {
-    if (node.shadowRoot) return node.shadowRoot.childNodes;
+    const root = shadowRootOf(node);
+    if (root) return root.childNodes;
     if (node.localName === 'slot') {
       const assigned = node.assignedNodes({flatten: true});
       if (assigned.length) return assigned;
@@ -269,7 +349,8 @@ function textOfReferences(element, attribute) {
 // a control's own list is looked up through the whole document each time.
 const labelsByRoot = new Map();
 function labelsOf(element) {
-  if (!('labels' in element)) return [];
+  // A form component (a form-associated custom element) has labels too.
+  if (!('labels' in element) && !element.localName.includes('-')) return [];
   const root = element.getRootNode();
   let byControl = labelsByRoot.get(root);
   if (!byControl) {
@@ -298,7 +379,7 @@ function nameOf(element, role) {
   return cut(name, NAME_LIMIT);
 }
 
-function rawName(element, role) {
+function rawName(element, role, fromHost = true) {
   const referenced = textOfReferences(element, 'aria-labelledby');
   if (referenced) return referenced;
   const label = clean(element.getAttribute('aria-label'));
@@ -313,7 +394,7 @@ function rawName(element, role) {
     }
     if (type === 'image') return clean(element.getAttribute('alt')) || clean(element.value) || 'Submit';
   }
-  if (['input', 'select', 'textarea', 'button', 'meter', 'progress', 'output'].includes(tag)) {
+  if (['input', 'select', 'textarea', 'button', 'meter', 'progress', 'output'].includes(tag) || tag.includes('-')) {
     const labelled = labelText(element);
     if (labelled) return labelled;
   }
@@ -334,6 +415,8 @@ function rawName(element, role) {
     const fromContent = clean(contentText(element, NAME_LIMIT * 2, false));
     if (fromContent) return fromContent;
   }
+  const hostName = fromHost ? hostNameOf(element) : '';
+  if (hostName) return hostName;
   const title = clean(element.getAttribute('title'));
   if (title) return title;
   if (tag === 'input' || tag === 'textarea') return clean(element.getAttribute('placeholder'));
@@ -378,7 +461,8 @@ function valueOf(element, role) {
 function focusedElement() {
   let focused = document.activeElement;
   for (;;) {
-    if (focused && focused.shadowRoot && focused.shadowRoot.activeElement) focused = focused.shadowRoot.activeElement;
+    const root = focused && shadowRootOf(focused);
+    if (root && root.activeElement) focused = root.activeElement;
     else if (focused && isFrame(focused) && frameDocument(focused) && frameDocument(focused).activeElement) focused = frameDocument(focused).activeElement;
     else return focused;
   }
@@ -570,16 +654,18 @@ function isInPage(element) {
   }
 }
 
-// Open shadow roots and same-origin frame documents under a root, in
-// document order, the nested ones included.
+// Shadow roots and same-origin frame documents under a root, in document
+// order, the nested ones included.
 function nestedRoots(root) {
   const roots = [];
   const visit = (scope) => {
     const walker = (scope.ownerDocument || scope).createTreeWalker(scope, 1);
     for (let element = walker.nextNode(); element; element = walker.nextNode()) {
-      if (element.shadowRoot) {
-        roots.push(element.shadowRoot);
-        visit(element.shadowRoot);
+      noteUnexploredHost(element);
+      const shadow = shadowRootOf(element);
+      if (shadow) {
+        roots.push(shadow);
+        visit(shadow);
       }
       const inner = frameDocument(element);
       if (inner) {
@@ -630,7 +716,8 @@ function resolveTarget(elementId, selector) {
       return {error: error.message};
     }
     if (!element) return {error: 'no element matches selector: ' + selector};
-    return {element};
+    // A selector of a form component means the control it wraps.
+    return {element: soleControlOf(element) || element};
   }
   return {error: 'no element given: pass elementId (from take_snapshot) or selector'};
 }
@@ -685,13 +772,14 @@ function shortDescription(element) {
   return text;
 }
 
-// The topmost element at a point of the top viewport, through open shadow
-// roots and same-origin frames.
+// The topmost element at a point of the top viewport, through shadow roots
+// and same-origin frames.
 function deepElementFromPoint(x, y) {
   let hit = document.elementFromPoint(x, y);
   while (hit) {
-    if (hit.shadowRoot) {
-      const inner = hit.shadowRoot.elementFromPoint(x, y);
+    const root = shadowRootOf(hit);
+    if (root) {
+      const inner = root.elementFromPoint(x, y);
       if (inner && inner !== hit) {
         hit = inner;
         continue;

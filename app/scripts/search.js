@@ -1,12 +1,13 @@
 // Elements that match args.query, found by args.mode: "text" (the deepest
 // elements whose text holds the query, or whose label, placeholder, title,
 // alt text or value does; case and spacing ignored), "css" or "xpath". The
-// document comes first, then its open shadow roots and same-origin frames
+// document comes first, then its shadow roots and same-origin frames
 // (XPath sees documents only). The first args.limit matches get element
 // IDs: {"matches":[{"id","tag","text","selector"}], "total",
 // "nextElementNumber"}. An invalid selector or XPath answers the browser's
 // own message. Frames of other origins are listed in "frames" (their slots),
-// for the app to search them in their own worlds.
+// for the app to search them in their own worlds; "closedHosts" counts the
+// custom elements this world has not looked into yet.
 
 const mode = args.mode == null ? 'text' : String(args.mode);
 const query = String(args.query == null ? '' : args.query);
@@ -50,7 +51,9 @@ function textSearch() {
     }
     if ((hasText && !childHas) || attributeHolds(element)) found.push(element);
     for (const child of element.children) visit(child, hasText);
-    if (element.shadowRoot) for (const child of element.shadowRoot.children) visit(child, true);
+    noteUnexploredHost(element);
+    const shadow = shadowRootOf(element);
+    if (shadow) for (const child of shadow.children) visit(child, true);
     const inner = frameDocument(element);
     if (inner && inner.body) visit(inner.body, true);
   };
@@ -114,4 +117,8 @@ for (const scope of [document, ...nestedRoots(document)]) {
   }
 }
 if (frames.length) result.frames = frames;
+// Custom elements that may hide closed shadow roots, for the app to look
+// into before it searches again.
+const unexplored = askForClosedRoots();
+if (unexplored) result.closedHosts = unexplored;
 return result;

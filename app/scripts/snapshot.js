@@ -9,6 +9,8 @@
 // its ID, states and box in the top viewport. A frame whose document this
 // world cannot reach (another origin) is listed in "frames" with the line
 // its document goes after: the app outlines it in the frame's own world.
+// Custom elements that this world has not looked into yet are counted in
+// "closedHosts": the app finds their closed shadow roots and asks again.
 
 const TEXT_LIMIT = 100;
 const OPTION_LIMIT = 100;
@@ -109,6 +111,7 @@ function walk(parentNode, into, context) {
 
 function visit(element, into, context) {
   if (hidesSubtree(element)) return;
+  noteUnexploredHost(element);
   const style = styleOf(element);
   const drawn = style.visibility === 'visible';
   const block = isBlock(style);
@@ -127,6 +130,7 @@ function visit(element, into, context) {
     const name = role === 'row' ? '' : nameOf(element, role) || context.name || '';
     const item = node(interactiveLine(element, role, name), 'interactive', elementIdOf(element), role || 'generic');
     item.name = name;
+    item.value = VALUE_ROLES.has(role) ? cut(clean(valueOf(element, role)), TEXT_LIMIT) : '';
     append(into, item);
     if (tag === 'select') {
       const options = optionsLine(element);
@@ -174,14 +178,23 @@ function visit(element, into, context) {
     walk(element, container, {text: true, insideInteractive: false, items: WIDGET_COLLECTIONS.has(role) || (role === 'row' && context.items)});
     flushText(container);
     if (role === 'row') nameRowByCells(container);
-  } else if (labelsShownControl(element) || (tag === 'legend' && element.parentElement && element.parentElement.localName === 'fieldset')) {
+  } else if (labelsShownControl(element) || namesSoleControl(element) || (tag === 'legend' && element.parentElement && element.parentElement.localName === 'fieldset')) {
     // A label's text is already its control's name, as a legend's is its group's.
     walk(element, into, {text: false, insideInteractive: context.insideInteractive, items: false});
   } else if (tag !== 'select' && tag !== 'textarea') {
     const items = WIDGET_COLLECTIONS.has(role) || (context.items && (!role || role === 'rowgroup'));
-    walk(element, into, {text: context.text, insideInteractive: context.insideInteractive, items});
+    walk(element, into, {text: context.text && !namesItsControl(element), insideInteractive: context.insideInteractive, items});
   }
   if (block) flushText(into);
+}
+
+// A form component's own label, which its control names itself by
+// (aria-labelledby) inside the shadow root.
+function namesSoleControl(element) {
+  if (!element.id) return false;
+  const root = element.getRootNode();
+  const control = root.nodeType === 11 ? soleControlOf(root.host) : null;
+  return !!control && (control.getAttribute('aria-labelledby') || '').split(/\s+/).includes(element.id);
 }
 
 // A row of plain cells is one line named by its cells: "row Ada | 37 | Oslo".
@@ -212,7 +225,10 @@ function controlsUnder(item, found) {
 function isWrapper(item) {
   if (item.kind !== 'interactive' || HEADER_ROLES.has(item.role) || item.role === 'row' || item.role === 'listitem') return false;
   const controls = controlsUnder(item, []);
-  return controls.length === 1 && (!item.name || item.name === controls[0].name);
+  if (controls.length !== 1) return false;
+  // A wrapper named by its content may show the control's value as well.
+  const control = controls[0];
+  return !item.name || [control.name, control.value, clean(control.name + ' ' + control.value)].includes(item.name);
 }
 // A header, row or item keeps its line, and a clickable box inside it that
 // bears the same name goes instead.
@@ -267,4 +283,8 @@ const result = {snapshot: lines.join('\n'), nextElementNumber: elementRegistry(t
 if (args.enhanced) result.elements = elements.filter(element => written.has(element.id));
 if (truncated || walkEnded) result.truncated = true;
 if (frames.length) result.frames = frames;
+// Custom elements that may hide closed shadow roots: the app looks into them
+// and asks for the outline again.
+const unexplored = askForClosedRoots();
+if (unexplored) result.closedHosts = unexplored;
 return result;

@@ -58,6 +58,56 @@ TEST(PageScripts, CarryTheElementNumberingFromOneScriptToTheNextAndKeepItOutOfTh
     EXPECT_EQ(fake.call("search_dom", {{"query", "nothing"}}), (JSON {{"ok", true}, {"matches", JSON::array()}, {"total", 0}}));
 }
 
+// The outline script counts the custom elements it has not looked into; the
+// app finds their closed shadow roots through the DOM domain, gives each to
+// the script's world under its host, and outlines again. A page without
+// such elements costs the one script call.
+TEST(PageScripts, ClosedShadowRootsAreGivenToTheWorldAndTheOutlineTakenAgain)
+{
+    FakeBrowser fake;
+    int outlines = 0;
+    bool hostsLeft = true;
+    fake.respondTo("Runtime.evaluate", [&](const cdp::Command& command) {
+        if (command.params.value("expression", "").find(".pending") != std::string::npos)
+            return JSON {{"result", {{"type", "object"}, {"subtype", "array"}, {"objectId", "pending"}}}};
+        bool first = ++outlines == 1 && hostsLeft;
+        JSON value = {{"snapshot", first ? "h1 Settings" : "h1 Settings\nbutton Secret [sub-1]"}, {"nextElementNumber", first ? 1 : 2}};
+        if (first)
+            value["closedHosts"] = 2;
+        return evaluated(value);
+    });
+    fake.respondTo("Runtime.getProperties", [](const cdp::Command&) {
+        return JSON::parse(R"({"result": [{"name": "0", "value": {"objectId": "open-host"}}, {"name": "1", "value": {"objectId": "closed-host"}},
+            {"name": "length", "value": {"type": "number", "value": 2}}]})");
+    });
+    fake.respondTo("DOM.describeNode", [](const cdp::Command& command) {
+        if (command.params.value("objectId", "") != "closed-host")
+            return JSON::parse(R"({"node": {"nodeName": "OPEN-HOST", "shadowRoots": [{"shadowRootType": "open", "backendNodeId": 5}]}})");
+        return JSON::parse(R"({"node": {"nodeName": "CLOSED-HOST", "shadowRoots": [{"shadowRootType": "closed", "backendNodeId": 7}]}})");
+    });
+    fake.respondTo("DOM.resolveNode", [](const cdp::Command& command) {
+        return JSON {{"object", {{"objectId", "root-" + std::to_string(command.params.value("backendNodeId", 0))}}}};
+    });
+
+    EXPECT_EQ(fake.call("take_snapshot").value("snapshot", ""), "h1 Settings\nbutton Secret [sub-1]");
+    EXPECT_EQ(outlines, 2);
+    std::vector<cdp::Command> resolved = fake.sentWith("DOM.resolveNode");
+    ASSERT_EQ(resolved.size(), 1u);
+    EXPECT_EQ(resolved[0].params.value("backendNodeId", 0), 7);
+    // The root is made an object of the app's world, the one the scripts run in.
+    EXPECT_EQ(resolved[0].params.value("executionContextId", -1), fake.sentWith("Runtime.evaluate").back().params.value("contextId", -2));
+    std::vector<cdp::Command> given = fake.sentWith("Runtime.callFunctionOn");
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].params.value("objectId", ""), "closed-host");
+    EXPECT_EQ(given[0].params["arguments"], JSON::parse(R"([{"objectId": "root-7"}])"));
+
+    hostsLeft = false;
+    fake.takeSent();
+    EXPECT_EQ(fake.call("take_snapshot").value("snapshot", ""), "h1 Settings\nbutton Secret [sub-1]");
+    EXPECT_EQ(fake.sentWith("Runtime.evaluate").size(), 1u);
+    EXPECT_TRUE(fake.sentWith("DOM.describeNode").empty());
+}
+
 TEST(PageScripts, AnswerWhatTheScriptSaysOrThatThePageDidNotAnswer)
 {
     FakeBrowser fake;

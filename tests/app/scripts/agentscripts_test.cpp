@@ -123,6 +123,16 @@ TEST_F(AgentScripts, ShadowRootsAndSameOriginFramesAreOutlined)
         "value": null, "states": [], "box": {"x": 50, "y": 320, "width": 100, "height": 30}})"));
 }
 
+// A custom element without an open shadow root may hide a closed one, which
+// only the app can find: the reading scripts count each such element once.
+TEST_F(AgentScripts, CustomElementsThatMayHideAClosedRootAreCountedOnce)
+{
+    show(page("shadow-and-frames.html"));
+    EXPECT_EQ(evaluate(snapshotScript())["closedHosts"], 1);
+    EXPECT_FALSE(evaluate(snapshotScript()).contains("closedHosts"));
+    EXPECT_FALSE(evaluate(searchDOMScript("closed-box", "css")).contains("closedHosts"));
+}
+
 // Widgets as libraries build them: one line per control, the rows and
 // headers of a grid, the items of a list that takes clicks, what can be
 // dragged, and a frame whose editable body is the field.

@@ -171,6 +171,25 @@ function widgetRows(web, elsewhere) {
     ["and its button", "click", (p) => ({ pageId: p.widgets, elementId: p.w["Near consent > button Save choices"] }), { ok: true }],
     ["that frame told its page too", "evaluate_script", (p) => state(p, "document.body.dataset.consent"), { ok: true, result: '{"analytics":false,"ads":true,"name":""}' }],
     ["a search finds text in both frames", "search_dom", (p) => ({ pageId: p.widgets, query: "Advertising" }), { ok: true, total: 2 }],
+
+    // Components that wrap one control in their shadow root, and a closed shadow root.
+    ["a page of form components", "new_page", { url: web.address("form-components.html"), background: true }, page({ title: "Form components" }), "components"],
+    ["each component is one line: its control's role and state, the host's name", "take_snapshot", (p) => ({ pageId: p.components }),
+      { ok: true, snapshot: /^h1 Form components\ncheckbox Subscribe \[sub-\d+\]\ncheckbox Gift wrap \[sub-\d+\] checked\nswitch Dark mode \[sub-\d+\]\ncombobox Size \[sub-\d+\]: Medium\n options: Small \| Medium \| Large\ntextbox City \[sub-\d+\]\nbutton Secret \[sub-\d+\]\ncheckbox Remember me \[sub-\d+\]$/ },
+      (answer) => ({ c: idsInOutline(answer.snapshot) })],
+    ["a checkbox named by a label around its host", "check", (p) => ({ pageId: p.components, elementId: p.c["checkbox Subscribe"] }), { ok: true, element: { role: "checkbox", name: "Subscribe" }, checked: true, changed: true }],
+    ["one named by its host's aria-label", "uncheck", (p) => ({ pageId: p.components, elementId: p.c["checkbox Gift wrap"] }), { ok: true, checked: false, changed: true }],
+    ["a host's selector stands for its control", "check", (p) => ({ pageId: p.components, selector: "#gift" }), (p) => ({ ok: true, element: { id: p.c["checkbox Gift wrap"], role: "checkbox" }, checked: true, changed: true })],
+    ["a switch named by its slotted text", "click", (p) => ({ pageId: p.components, elementId: p.c["switch Dark mode"] }), { ok: true, element: { role: "switch", name: "Dark mode" } }],
+    ["an option of a wrapped select", "select_option", (p) => ({ pageId: p.components, elementId: p.c["combobox Size"], values: ["Large"] }), { ok: true, selected: [{ value: "l", label: "Large" }] }],
+    ["a wrapped text field", "fill", (p) => ({ pageId: p.components, elementId: p.c["textbox City"], value: "Oslo" }), { ok: true, element: { role: "textbox", name: "City" } }],
+    ["a button in a closed shadow root, clicked", "click", (p) => ({ pageId: p.components, elementId: p.c["button Secret"] }), { ok: true, element: { role: "button", name: "Secret" } }],
+    ["a checkbox in it, checked", "check", (p) => ({ pageId: p.components, elementId: p.c["checkbox Remember me"] }), { ok: true, checked: true, changed: true }],
+    ["each component's host saw its change, the closed panel a trusted click", "evaluate_script",
+      (p) => script(p.components, "const panel = document.getElementById('panel'); [...document.querySelectorAll('tick-box, toggle-switch, pick-list, text-field')].map((host) => { const control = host.shadowRoot.querySelector('input, select'); return [host.id, host.dataset.changes, control.type === 'checkbox' ? control.checked : control.value]; }).concat([[panel.dataset.clicks, panel.dataset.trusted, panel.dataset.remember]])"),
+      // The text field's change: once after the typing, and the browser's own when the focus left.
+      { ok: true, result: [["news", "1", true], ["gift", "2", true], ["dark", "1", true], ["size", "1", "l"], ["city", /^[12]$/, "Oslo"], ["1", "true", "true"]] }],
+    ["a search finds text in the closed root", "search_dom", (p) => ({ pageId: p.components, query: "Remember me" }), { ok: true, total: 1 }],
   ];
 }
 
