@@ -37,7 +37,8 @@ function chainOf(element) {
 function focusTargetOf(element) {
   for (let node = element; node; node = composedParent(node)) {
     if (node.localName === 'body' || node.localName === 'html') return null;
-    if (node.shadowRoot && node.shadowRoot.delegatesFocus) return node;
+    const root = shadowRootOf(node);
+    if (root && root.delegatesFocus) return node;
     if (isEditableRoot(node)) return node;
     if (node.hasAttribute('tabindex') || (['a', 'area'].includes(node.localName) && node.hasAttribute('href'))) return isDisabled(node) ? null : node;
     if (['button', 'input', 'select', 'textarea', 'summary', 'iframe'].includes(node.localName)) return node.matches(':disabled') ? null : node;
@@ -71,12 +72,12 @@ function placeCaret(element, view, x, y) {
   selection.addRange(range);
 }
 
-// The element drawn topmost at the point of the document, inside its open
-// shadow roots.
+// The element drawn topmost at the point of the document, inside its
+// shadow roots (the closed ones the app has found too).
 function hitIn(doc, x, y) {
   let hit = doc.elementFromPoint(x, y);
-  while (hit && hit.shadowRoot) {
-    const inner = hit.shadowRoot.elementFromPoint(x, y);
+  for (let root = hit && shadowRootOf(hit); root; root = shadowRootOf(hit)) {
+    const inner = root.elementFromPoint(x, y);
     if (!inner || inner === hit) break;
     hit = inner;
   }

@@ -1,8 +1,8 @@
 // An agent's presses reach what they aim at, or fail saying what they reached
 // instead: on a page of press targets (press-targets.html) with a cover that
 // comes as the pointer arrives, a styled toggle pressed through its label,
-// an editable region, a web component's select in its shadow root, and a
-// consent form in a frame of another site. The same rows run headless,
+// an editable region, a web component's select in its shadow root, a button
+// in a closed shadow root, and a consent form in a frame of another site. The same rows run headless,
 // where the browser makes the presses, and with a screen in a hidden page,
 // where the page's own events make them (screen_test.mjs); open(url) gives
 // the call that opens the page: [tool, arguments].
@@ -28,6 +28,8 @@ export function deliveryRows(web, open) {
     ["shows its options", "take_snapshot", (p) => ({ pageId: p.targets }), { ok: true, snapshot: /option Plum \[sub-\d+\]/ }, (answer) => ({ options: idsInOutline(answer.snapshot) })],
     ["one picked", "click", (p) => ({ pageId: p.targets, elementId: p.options["option Plum"] }), { ok: true, element: { role: "option", name: "Plum" } }],
     ["the component took it", "evaluate_script", state("document.querySelector('pick-fruit').dataset.value"), { ok: true, result: "Plum" }],
+    ["a button in a closed shadow root", "click", on("button Closed action"), { ok: true, element: { role: "button", name: "Closed action" } }],
+    ["got the press", "evaluate_script", state("document.body.dataset.closedClicked"), { ok: true, result: "yes" }],
     ["a checkbox in a frame of another site", "click", on("Cookie consent > checkbox Analytics"), { ok: true, element: { role: "checkbox", name: "Analytics" } }],
     ["and its button", "click", on("Cookie consent > button Save choices"), { ok: true }],
     ["the frame told its page", "evaluate_script", state("document.body.dataset.consent"), { ok: true, result: '{"analytics":true,"ads":false,"name":""}' }],
