@@ -1,11 +1,12 @@
 // The person's screen while an agent works, against the Linux app with a
-// window on a virtual screen (Xvfb) under a window manager (openbox): the
-// person's page is in front with the focus; the agent opens a hidden page,
-// works in it (snapshot, fill, click, screenshot, scroll, a key) and opens a
-// page in the background. The window with the focus and the windows the
-// person can see (mapped, not minimised) must stay as they were, until
-// show_page brings the hidden page forward.
-// Usage: node screen_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY
+// window on a virtual screen (Xvfb) under a window manager (openbox or
+// fluxbox): the person's page is in front with the focus; the agent opens a
+// hidden page, works in it (snapshot, fill, click, screenshot, scroll, a key)
+// and opens a page in the background. The window with the focus and the
+// windows the person can see (mapped, not minimised) must stay as they were,
+// until show_page brings the hidden page forward. The hidden page's presses
+// are the browser's own, as headless: its page finds them trusted.
+// Usage: node screen_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY [WINDOW_MANAGER]
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -16,9 +17,9 @@ import { deliveryRows } from "./deliveryrows.mjs";
 import { connect, startWebServer, stopApp, supportDirectory } from "./harness.mjs";
 import { startScreen, until } from "./virtualscreen.mjs";
 
-const [tool, bundleIdentifier, fixtures] = process.argv.slice(2);
+const [tool, bundleIdentifier, fixtures, manager = "openbox"] = process.argv.slice(2);
 
-for (const program of ["Xvfb", "openbox", "xdotool"]) {
+for (const program of ["Xvfb", manager, "xdotool"]) {
   if (spawnSync(program, ["--help"]).error) {
     // ctest reports this code as skipped (SKIP_RETURN_CODE), never as passed.
     console.log(`skipped: no ${program} (scripts/setup installs it)`);
@@ -33,7 +34,7 @@ async function call(client, name, args = {}) {
 }
 
 const web = await startWebServer(fixtures);
-const screen = await startScreen();
+const screen = await startScreen(manager);
 const home = mkdtempSync(path.join(tmpdir(), "corvctl-screen-"));
 const support = supportDirectory(home, bundleIdentifier);
 mkdirSync(support, { recursive: true });
@@ -46,7 +47,7 @@ try {
   const ownWindow = `${own.title} - Chromium`;
   await until(() => screen.active() === ownWindow, `the person's page "${own.title}" getting the focus`);
   const before = { active: screen.active(), visible: screen.visible() };
-  console.log("before:", JSON.stringify(before));
+  console.log(`before, under ${manager}:`, JSON.stringify(before));
 
   // Each step with what shows that it was carried out in the hidden page.
   const hidden = (await call(client, "new_hidden_page", { url: web.address("agent-form.html") })).structuredContent.page;
@@ -92,7 +93,7 @@ try {
   });
   assert.equal(failures, 0, `${failures} presses in a hidden page answered otherwise than headless`);
   assert.deepEqual(changed, [], "the agent's presses changed what the person sees");
-  console.log(`presses in a hidden page: ${rows.length} calls answered as headless, the person's window active and focused after each`);
+  console.log(`presses in a hidden page: ${rows.length} calls answered as headless, every press trusted, the person's window active and focused after each`);
 
   await call(client, "show_page", { pageId: hidden.pageId });
   await until(() => screen.active() === "Tall page - Chromium", "the hidden page coming forward");

@@ -3,6 +3,9 @@
 // there as xdotool tells it.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 
 const wait = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
@@ -17,7 +20,8 @@ export async function until(condition, what, seconds = 15) {
 }
 
 // A virtual screen of the test's own (Xvfb picks a free display number) with
-// a window manager on it.
+// a window manager on it: openbox or fluxbox (which writes its settings into
+// a home of its own here).
 export async function startScreen(manager = "openbox") {
   const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x900x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
   const display = await new Promise((resolve, reject) => {
@@ -29,7 +33,8 @@ export async function startScreen(manager = "openbox") {
     });
     server.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
   });
-  const managing = spawn(manager, manager === "openbox" ? ["--sm-disable"] : [], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
+  const managerHome = mkdtempSync(path.join(tmpdir(), `${manager}-home-`));
+  const managing = spawn(manager, manager === "openbox" ? ["--sm-disable"] : [], { env: { ...process.env, DISPLAY: display, HOME: managerHome }, stdio: "ignore" });
   const x = (...args) => {
     const result = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8" });
     return result.status === 0 ? result.stdout.trim() : "";
@@ -53,6 +58,7 @@ export async function startScreen(manager = "openbox") {
     stop: () => {
       managing.kill();
       server.kill();
+      rmSync(managerHome, { recursive: true, force: true });
     },
   };
 }
