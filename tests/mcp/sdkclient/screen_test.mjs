@@ -1,7 +1,7 @@
 // The person's screen while an agent works, against the Linux app with a
 // window on a virtual screen (Xvfb) under a window manager (openbox or
 // fluxbox): the person's page is in front with the focus; the agent opens a
-// hidden page, works in it (snapshot, fill, click, screenshot, scroll, a key)
+// hidden page, works in it (snapshot, fill, click, screenshot, scroll, a key, a download)
 // and opens a page in the background. The window with the focus and the
 // windows the person can see (mapped, not minimised) must stay as they were,
 // until show_page brings the hidden page forward. The hidden page's presses
@@ -9,7 +9,7 @@
 // Usage: node screen_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY [WINDOW_MANAGER]
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { runRows } from "./calltable.mjs";
@@ -33,13 +33,15 @@ async function call(client, name, args = {}) {
   return result;
 }
 
-const web = await startWebServer(fixtures);
+const report = "the hidden page's report\n";
+const web = await startWebServer(fixtures, { "/download/report.txt": { type: "text/plain", suggested: "report.txt", body: report } });
 const screen = await startScreen(manager);
 const home = mkdtempSync(path.join(tmpdir(), "corvctl-screen-"));
 const support = supportDirectory(home, bundleIdentifier);
 mkdirSync(support, { recursive: true });
 writeFileSync(path.join(support, "settings.json"), JSON.stringify({ windowMode: "window" }));
-const client = await connect(tool, home, home, { DISPLAY: screen.display });
+// Downloads go into the home's own download folder.
+const client = await connect(tool, home, home, { DISPLAY: screen.display, XDG_CONFIG_HOME: path.join(home, ".config") });
 try {
   // The person's page, in front.
   const own = (await call(client, "new_page", { url: web.address("first-page.html") })).structuredContent.page;
@@ -69,6 +71,8 @@ try {
     }],
     ["navigate_page", { pageId: hidden.pageId, url: web.address("tall-page.html") }, (answer) => assert.equal(answer.structuredContent.page.title, "Tall page")],
     ["scroll", { pageId: hidden.pageId, direction: "down", amount: 600 }, (answer) => assert.deepEqual([answer.structuredContent.moved, answer.structuredContent.scrollY], [true, 600])],
+    ["navigate_page", { pageId: hidden.pageId, url: web.address("downloads.html") }, (answer) => assert.equal(answer.structuredContent.page.title, "Downloads")],
+    ["download_file", { pageId: hidden.pageId, selector: "#report" }, (answer) => assert.equal(readFileSync(answer.structuredContent.path, "utf8"), report)],
     ["new_page", { url: web.address("second-page.html"), background: true }, (answer) => assert.equal(answer.structuredContent.page.active, false)],
   ];
   const changed = [];
@@ -96,7 +100,7 @@ try {
   console.log(`presses in a hidden page: ${rows.length} calls answered as headless, every press trusted, the person's window active and focused after each`);
 
   await call(client, "show_page", { pageId: hidden.pageId });
-  await until(() => screen.active() === "Tall page - Chromium", "the hidden page coming forward");
+  await until(() => screen.active() === "Downloads - Chromium", "the hidden page coming forward");
   console.log("shown:", JSON.stringify({ active: screen.active(), visible: screen.visible() }));
 } finally {
   await client.close();
