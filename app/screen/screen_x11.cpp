@@ -98,8 +98,8 @@ public:
     {
         {
             std::lock_guard lock(mutex);
-            // A window made minimised asks to start so; mapped again it is to
-            // be shown.
+            // A window made minimised may ask to start so; mapped again, it
+            // is to be shown.
             if (XWMHints* hints = XGetWMHints(display, window)) {
                 if ((hints->flags & StateHint) && hints->initial_state != NormalState) {
                     hints->initial_state = NormalState;

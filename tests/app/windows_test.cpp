@@ -436,6 +436,7 @@ TEST(WindowTools, WithAScreenAHiddenPageWaitsOffItAndTakesTheBrowsersPresses)
         if (row.offScreen)
             expected.insert(expected.end() - 1, "restore 42");
         EXPECT_EQ(screen.done, expected);
+        EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
     }
 }
 
@@ -454,6 +455,7 @@ TEST(WindowTools, AHiddenWindowComesBackOnTheScreenWithItsPages)
 
     ASSERT_TRUE(fake.call("activate_window", {{"windowId", "window-2"}}).value("ok", false));
     EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "withdraw 43", "restore 42", "restore 43"}));
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
     answerScriptsWithNothing(fake);
     ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-3"}, {"x", 5}, {"y", 5}}).value("ok", false));
     EXPECT_TRUE(browserPressed(fake));
