@@ -66,8 +66,12 @@ public:
     {
         do {
             std::lock_guard lock(mutex);
+            // Without a manager that lists its windows, none is told apart.
+            std::optional<std::vector<Window>> managed = managedWindows();
+            if (!managed)
+                return std::nullopt;
             std::vector<Window> found;
-            for (Window window : managedWindows().value_or(std::vector<Window> {})) {
+            for (Window window : *managed) {
                 if (std::find(before.begin(), before.end(), window) == before.end() && iconic(window))
                     found.push_back(window);
             }
