@@ -16,6 +16,7 @@
 #include "platform/workerpool.h"
 #include "app/model/navigation.h"
 #include "app/model/tabs.h"
+#include "app/screen/screen.h"
 #include "app/settings.h"
 #include "app/tools/answers.h"
 #include "app/host/dispatcher.h"
@@ -258,6 +259,13 @@ int main(int argc, char** argv)
     running.exitSignal = browserGone[1];
     running.browser.headless = headless;
     running.browser.keepsSparePage = headless;
+    // With a window, the app reaches the browser's screen itself, to keep
+    // hidden pages' windows off it (model/offscreen.h).
+    if (!headless) {
+        running.browser.screen = screen::connectToScreen();
+        if (!running.browser.screen)
+            logMessage("no X display to reach: presses in hidden pages are made of their own events");
+    }
     running.browser.startAddress = startPageAddress(argc > 0 ? argv[0] : "");
     running.browser.downloads.setFolders(link.supportDirectory + "/Downloads in progress", userDownloadFolder(platform::homeDirectory()));
     static AppContext context {running.browser, link.supportDirectory};

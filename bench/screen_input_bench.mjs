@@ -2,8 +2,8 @@
 // `corvctl mcp` with the app in window mode on a virtual screen (Xvfb and a
 // window manager, the person's own page in front), and with the app
 // headless, each working in a hidden page of the same fixture. With the
-// screen, a hidden page's presses are made of its own events, so that the
-// person's window keeps the front; headless, the browser makes them. Warm
+// screen, a hidden page's window is off the screen, so the browser makes its
+// presses there as headless and the person's window keeps the front. Warm
 // click, check (and uncheck), fill and drag, beside a script of 1 as the
 // floor, rounds alternating between the two; medians and their ratio. Goal:
 // with the screen within 1.2x of headless on each.

@@ -1,17 +1,18 @@
 # The app's layers may include only the headers of the layers below them:
 # tools/ speaks to the model and never to the browser, the model never to a
-# request, cdp/ and the store to nothing of the app's. A wrong include fails
+# request, cdp/, screen/ and the store to nothing of the app's. A wrong include fails
 # the build, as the app's libraries link only the layer below.
 #
 # corv_check_layers(APP_DIRECTORY) adds a target, built with everything, that
 # runs this file as a script (-P) whenever a source of the app changes.
 if(CMAKE_SCRIPT_MODE_FILE)
-  set(forbidden_cdp "app/model/;app/tools/;app/host/;app/store/")
+  set(forbidden_cdp "app/model/;app/tools/;app/host/;app/store/;app/screen/")
+  set(forbidden_screen "app/cdp/;app/model/;app/tools/;app/host/;app/store/")
   set(forbidden_store "app/cdp/;app/model/;app/tools/;app/host/")
   set(forbidden_model "app/tools/;app/host/")
-  set(forbidden_tools "app/cdp/;app/host/")
+  set(forbidden_tools "app/cdp/;app/host/;app/screen/")
   set(problems "")
-  foreach(layer cdp store model tools)
+  foreach(layer cdp screen store model tools)
     file(GLOB sources "${APP_DIRECTORY}/${layer}/*.h" "${APP_DIRECTORY}/${layer}/*.cpp")
     foreach(source IN LISTS sources)
       file(STRINGS "${source}" includes REGEX "^#include \"app/")

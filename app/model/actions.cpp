@@ -39,8 +39,10 @@ int comeToRest(Browser& browser, const PageWatch& watch, int quietFrames, cdp::D
         return 0;
     double actedAt = std::chrono::duration<double, std::milli>(watch.actedAt.time_since_epoch()).count();
     try {
-        // With a screen, a hidden page's window is minimised and draws no frames.
-        bool drawn = !(page->hidden && !browser.headless);
+        // With a screen, a hidden page's window is minimised and draws no
+        // frames, unless it was taken off the screen (offscreen.h): the
+        // browser then takes it for a shown window and draws it.
+        bool drawn = !(page->hidden && !browser.headless && !page->withdrawnWindow);
         JSON rest = evaluateValueInWorld(browser, *page, appWorld, settleScript(actedAt, restSeconds * 1000, quietFrames, drawn), std::min(loadDeadline, cdp::after(restSeconds + restAnswerSeconds)));
         return rest.is_object() ? rest.value("waitedFor", 0) : 0;
     } catch (const std::exception& error) {

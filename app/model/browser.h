@@ -18,8 +18,10 @@
 #include "app/model/sparepage.h"
 #include "app/model/storeaccess.h"
 #include "app/model/visits.h"
+#include "app/screen/screen.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +34,9 @@ struct Browser {
     bool headless = true;
     std::string startAddress = "about:blank"; // the page a new window, and the last page closed, open with
     bool keepsSparePage = false; // a blank page kept ready for the next page opened with an address (headless)
+    // The browser's screen, reached by the app itself (with a window, on X11); none headless.
+    std::unique_ptr<screen::Connection> screen;
+    std::mutex windowMaking; // one hidden page's window made at a time (offscreen.h)
 
     Changes changes;
     Model model {changes}; // pages, windows, groups and dialogs

@@ -71,12 +71,13 @@ namespace {
 
 // With a screen, the browser brings a page's window forward and gives it the
 // focus on every pointer press sent to the page, minimised or not (the press
-// focuses the page's view, which activates its window); so a click in a
-// hidden page there is made of the page's own events, and its window stays
+// focuses the page's view, which activates its window), unless the window is
+// off the screen (offscreen.h); so a click in a hidden page whose window could
+// not be taken off it is made of the page's own events, and its window stays
 // out of the person's way.
 bool pressWouldShow(Browser& browser, const PageRecord& page)
 {
-    return page.hidden && !browser.headless;
+    return page.hidden && !browser.headless && !page.withdrawnWindow;
 }
 
 // "the press at (120.5, 40)", as the page scripts name a press.

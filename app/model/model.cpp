@@ -579,6 +579,10 @@ std::vector<std::string> Model::ruleBreaksLocked()
                 breaks.push_back(page.pageId + " is in no window");
         }
     }
+    for (const PageRecord& page : pageTable.all()) {
+        if (page.withdrawnWindow && !page.hidden)
+            breaks.push_back(page.pageId + " is shown, but its window is off the screen");
+    }
     if (std::optional<std::string> focused = windowTable.focusedWindowId(); focused && !windowTable.find(*focused))
         breaks.push_back("the focused window " + *focused + " is gone");
     std::map<std::string, std::string> groupOfPage;

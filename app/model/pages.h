@@ -51,6 +51,7 @@ struct PageRecord {
     bool hidden = false;
     bool incognito = false;
     bool crashed = false; // its renderer went away, and it has not loaded anew since
+    uint64_t withdrawnWindow = 0; // its browser window, taken off the screen (offscreen.h); 0: none
     std::map<std::string, int> worlds; // isolated world name → its context in the current document
     // Counts that let an action tell what it set off: loads the main frame
     // began, and navigations it committed (a new document or a move within one).

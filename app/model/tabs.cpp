@@ -5,6 +5,7 @@
 #include "app/cdp/page.h"
 #include "app/cdp/target.h"
 #include "app/model/navigation.h"
+#include "app/model/offscreen.h"
 
 #include <algorithm>
 #include <set>
@@ -86,10 +87,11 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     bool hidden = request.hidden || window->hidden;
     cdp::NewTarget target;
     target.background = request.background || hidden;
-    // With a window on screen, a hidden page waits in a minimised window of its
-    // own. Headless, every page gets a window of its own: the browser draws
-    // only the selected tab of a window, and a page that is not drawn never
-    // finishes a scroll or a screenshot.
+    // With a window on screen, a hidden page waits in a window of its own,
+    // made minimised and then taken off the screen (offscreen.h). Headless,
+    // every page gets a window of its own: the browser draws only the
+    // selected tab of a window, and a page that is not drawn never finishes
+    // a scroll or a screenshot.
     target.newWindow = request.newWindow || hidden || browser.headless;
     target.minimized = hidden && !browser.headless;
     if (request.incognito) {
@@ -99,7 +101,14 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     }
     // A spare page has the shape of any headless page, in the default context.
     std::optional<std::string> spareId = request.addressFollows && !request.incognito ? takeSparePage(browser) : std::nullopt;
-    std::string targetId = spareId ? *spareId : cdp::createTarget(transport, target);
+    OffScreenTarget made;
+    if (spareId)
+        made.targetId = *spareId;
+    else if (target.minimized)
+        made = createOffScreen(browser, [&] { return cdp::createTarget(transport, target); });
+    else
+        made.targetId = cdp::createTarget(transport, target);
+    std::string targetId = made.targetId;
 
     std::optional<PageRecord> page;
     browser.changes.waitUntil([&] {
@@ -109,6 +118,8 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     if (!page || page->sessionId.empty())
         throw ToolError("the browser did not open the new page in time");
     browser.model.placeOpenedPage(page->pageId, request.windowId, hidden, !request.background && !request.hidden && window->hidden);
+    if (made.window)
+        noteOffScreen(browser, page->pageId, made.window);
     if (!request.background && !hidden)
         activatePage(browser, page->pageId, false);
     return pageById(browser, page->pageId);
@@ -147,6 +158,7 @@ ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageId
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)
 {
     PageRecord page = pageById(browser, pageId);
+    bringOnScreen(browser, pageId);
     browser.model.showPage(pageId);
     cdp::Transport& transport = transportOf(browser);
     if (bringForward) {
@@ -174,6 +186,7 @@ std::optional<ScreenBounds> screenBoundsOf(Browser& browser, const PageRecord& p
 
 void restoreBrowserWindowOf(Browser& browser, const PageRecord& page)
 {
+    bringOnScreen(browser, page.pageId);
     try {
         cdp::restoreWindowOf(transportOf(browser), page.targetId);
     } catch (const cdp::Error& error) {

@@ -62,7 +62,7 @@ struct ScreenBounds {
     int height = 0;
 };
 std::optional<ScreenBounds> screenBoundsOf(Browser& browser, const PageRecord& page);
-// Brings the page's browser window out of its minimised state.
+// Brings the page's browser window back on the screen, or out of its minimised state.
 void restoreBrowserWindowOf(Browser& browser, const PageRecord& page);
 // Asks the browser to close the page; it goes when the browser says so (or
 // its beforeunload dialog holds it).

@@ -127,8 +127,8 @@ JSON answerActivateWindow(AppContext& app, const JSON& arguments)
             std::optional<PageRecord> page = browser.model.page(pageId);
             if (!page)
                 continue;
-            browser.model.unhidePage(pageId);
             restoreBrowserWindowOf(browser, *page);
+            browser.model.unhidePage(pageId);
         }
     }
     std::string pageId = window.activePageId.empty() ? window.pageIds.front() : window.activePageId;

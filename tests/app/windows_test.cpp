@@ -7,9 +7,14 @@
 
 #include "tests/support/toolrun.h"
 
+#include "app/model/pagescripts.h"
+#include "app/screen/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 using platform::JSON;
 
@@ -333,4 +338,125 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
                         {"https://example.org/b", "", 1},
                         {"https://example.org/c", "", 1},
                     }));
+}
+
+namespace {
+
+// A screen whose window manager tells the app of one new minimised window (or
+// none) and lets windows go as the test says; what the app did there, and
+// when the browser was asked to activate a page, in order.
+struct FakeScreen final : screen::Connection {
+    std::optional<screen::WindowId> newWindow = 42;
+    bool letsGo = true;
+    std::vector<std::string> done;
+
+    std::vector<screen::WindowId> windows() override { return {7}; }
+    std::optional<screen::WindowId> newMinimisedWindow(const std::vector<screen::WindowId>& before, screen::Deadline) override
+    {
+        return before == std::vector<screen::WindowId> {7} ? newWindow : std::nullopt;
+    }
+    bool withdraw(screen::WindowId window, screen::Deadline) override
+    {
+        done.push_back("withdraw " + std::to_string(window));
+        return letsGo;
+    }
+    bool restore(screen::WindowId window, screen::Deadline) override
+    {
+        done.push_back("restore " + std::to_string(window));
+        return true;
+    }
+};
+
+// The agent scripts find nothing at any point; the browser's page-state
+// script answers as the fake does.
+void answerScriptsWithNothing(FakeBrowser& fake)
+{
+    fake.respondTo("Runtime.evaluate", [&fake](const cdp::Command& command) -> JSON {
+        if (command.params.value("expression", "") == pageStateScript()) {
+            std::string url = fake.targets.begin()->second.url();
+            return {{"result", {{"type", "object"}, {"value", {"complete", url, ""}}}}};
+        }
+        return {{"result", {{"type", "object"}, {"value", JSON::object()}}}};
+    });
+}
+
+bool browserPressed(const FakeBrowser& fake)
+{
+    std::vector<cdp::Command> events = fake.sentWith("Input.dispatchMouseEvent");
+    return std::any_of(events.begin(), events.end(), [](const cdp::Command& command) { return command.params.value("type", "") == "mousePressed"; });
+}
+
+} // namespace
+
+// With a screen, a hidden page's window leaves the window manager as soon as
+// it is made, so the browser's own presses reach the page without bringing
+// it forward; where the app cannot take it off the screen, the page's
+// presses are its own events. Shown, the window comes back before the
+// browser is asked to bring it forward.
+TEST(WindowTools, WithAScreenAHiddenPageWaitsOffItAndTakesTheBrowsersPresses)
+{
+    struct Case {
+        const char* what;
+        bool screenReached;
+        std::optional<screen::WindowId> newWindow;
+        bool letsGo;
+        bool offScreen;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"no screen reached", false, 42, true, false},
+             {"its window not told apart from others", true, std::nullopt, true, false},
+             {"its window kept by the window manager", true, 42, false, false},
+             {"its window taken off the screen", true, 42, true, true},
+         }) {
+        SCOPED_TRACE(row.what);
+        FakeBrowser fake;
+        fake.browser.headless = false;
+        auto owned = std::make_unique<FakeScreen>();
+        FakeScreen& screen = *owned;
+        screen.newWindow = row.newWindow;
+        screen.letsGo = row.letsGo;
+        if (row.screenReached)
+            fake.browser.screen = std::move(owned);
+        fake.respondTo("Target.activateTarget", [&](const cdp::Command&) {
+            screen.done.push_back("activate");
+            return JSON::object();
+        });
+
+        std::string pageId = fake.call("new_hidden_page")["page"].value("pageId", "");
+        ASSERT_EQ(pageId, "page-2");
+        EXPECT_EQ(fake.sentWith("Target.createTarget").back().params.value("windowState", ""), "minimized");
+        answerScriptsWithNothing(fake);
+        ASSERT_TRUE(fake.call("click_at", {{"pageId", pageId}, {"x", 5}, {"y", 5}}).value("ok", false));
+        EXPECT_EQ(browserPressed(fake), row.offScreen);
+
+        fake.call("show_page", {{"pageId", pageId}});
+        std::vector<std::string> expected = {"activate"};
+        if (row.newWindow && row.screenReached)
+            expected.insert(expected.begin(), "withdraw 42");
+        if (row.offScreen)
+            expected.insert(expected.end() - 1, "restore 42");
+        EXPECT_EQ(screen.done, expected);
+        EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+    }
+}
+
+// A hidden window's pages each wait off the screen, and come back with it.
+TEST(WindowTools, AHiddenWindowComesBackOnTheScreenWithItsPages)
+{
+    FakeBrowser fake;
+    fake.browser.headless = false;
+    auto owned = std::make_unique<FakeScreen>();
+    FakeScreen& screen = *owned;
+    fake.browser.screen = std::move(owned);
+    ASSERT_TRUE(fake.call("create_hidden_window").value("ok", false));
+    screen.newWindow = 43;
+    ASSERT_TRUE(fake.call("new_page", {{"windowId", "window-2"}})["page"].value("hidden", false));
+    EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "withdraw 43"}));
+
+    ASSERT_TRUE(fake.call("activate_window", {{"windowId", "window-2"}}).value("ok", false));
+    EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "withdraw 43", "restore 42", "restore 43"}));
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+    answerScriptsWithNothing(fake);
+    ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-3"}, {"x", 5}, {"y", 5}}).value("ok", false));
+    EXPECT_TRUE(browserPressed(fake));
 }

@@ -2,13 +2,17 @@
 // instead: on a page of press targets (press-targets.html) with a cover that
 // comes as the pointer arrives, a styled toggle pressed through its label,
 // an editable region, a web component's select in its shadow root, a button
-// in a closed shadow root, and a consent form in a frame of another site. The same rows run headless,
-// where the browser makes the presses, and with a screen in a hidden page,
-// where the page's own events make them (screen_test.mjs); open(url) gives
-// the call that opens the page: [tool, arguments].
+// in a closed shadow root, and a consent form in a frame of another site.
+// The same rows run headless and with a screen in a hidden page
+// (screen_test.mjs), whose window is off the screen; the browser makes the
+// presses in both, so the page's listeners find every one trusted. open(url)
+// gives the call that opens the page: [tool, arguments]. Where the app
+// cannot take a hidden page's window off the screen (no window manager to
+// take it from), the page's own events make its presses (browserMade false),
+// and they reach the same targets.
 import { idsInOutline } from "./calltable.mjs";
 
-export function deliveryRows(web, open) {
+export function deliveryRows(web, open, { browserMade = true } = {}) {
   const port = new URL(web.address("")).port;
   const url = web.address(`press-targets.html?far=${encodeURIComponent(`http://localhost:${port}/consent-frame.html`)}`);
   const [tool, args] = open(url);
@@ -33,5 +37,6 @@ export function deliveryRows(web, open) {
     ["a checkbox in a frame of another site", "click", on("Cookie consent > checkbox Analytics"), { ok: true, element: { role: "checkbox", name: "Analytics" } }],
     ["and its button", "click", on("Cookie consent > button Save choices"), { ok: true }],
     ["the frame told its page", "evaluate_script", state("document.body.dataset.consent"), { ok: true, result: '{"analytics":true,"ads":false,"name":""}' }],
+    ["every press the page got came from the browser", "evaluate_script", state("(({trusted, untrusted}) => `${trusted > 0 ? 'trusted' : 'none'}, ${untrusted} untrusted`)(JSON.parse(document.body.dataset.presses))"), { ok: true, result: browserMade ? "trusted, 0 untrusted" : /^none, [1-9]\d* untrusted$/ }],
   ];
 }

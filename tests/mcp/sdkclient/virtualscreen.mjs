@@ -3,6 +3,9 @@
 // there as xdotool tells it.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 
 const wait = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
@@ -17,7 +20,8 @@ export async function until(condition, what, seconds = 15) {
 }
 
 // A virtual screen of the test's own (Xvfb picks a free display number) with
-// a window manager on it.
+// a window manager on it: openbox or fluxbox (which writes its settings into
+// a home of its own here), or "none" for a bare screen.
 export async function startScreen(manager = "openbox") {
   const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1400x900x24", "-nolisten", "tcp"], { stdio: ["ignore", "ignore", "ignore", "pipe"] });
   const display = await new Promise((resolve, reject) => {
@@ -29,13 +33,15 @@ export async function startScreen(manager = "openbox") {
     });
     server.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
   });
-  const managing = spawn(manager, manager === "openbox" ? ["--sm-disable"] : [], { env: { ...process.env, DISPLAY: display }, stdio: "ignore" });
+  const managerHome = mkdtempSync(path.join(tmpdir(), `${manager}-home-`));
+  const managing = manager === "none" ? undefined : spawn(manager, manager === "openbox" ? ["--sm-disable"] : [], { env: { ...process.env, DISPLAY: display, HOME: managerHome }, stdio: "ignore" });
   const x = (...args) => {
     const result = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8" });
     return result.status === 0 ? result.stdout.trim() : "";
   };
   // The manager is up once it names itself on the root window.
-  await until(() => spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, encoding: "utf8" }).stdout.includes("window id"), `${manager} starting`);
+  if (managing)
+    await until(() => spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, encoding: "utf8" }).stdout.includes("window id"), `${manager} starting`);
   return {
     display,
     // The active window, by its title.
@@ -51,8 +57,9 @@ export async function startScreen(manager = "openbox") {
     // The browser's windows that the person can see, by their titles.
     visible: () => x("search", "--onlyvisible", "--class", "chromium").split("\n").filter(Boolean).map((id) => x("getwindowname", id)).sort(),
     stop: () => {
-      managing.kill();
+      managing?.kill();
       server.kill();
+      rmSync(managerHome, { recursive: true, force: true });
     },
   };
 }

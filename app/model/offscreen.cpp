@@ -1,0 +1,52 @@
+#include "app/model/offscreen.h"
+
+#include "platform/log.h"
+
+#include <mutex>
+
+namespace {
+
+// The browser makes a window within a few tens of milliseconds, and a window
+// manager takes it, lets it go or shows it as quickly.
+constexpr double windowSeconds = 3;
+constexpr double managerSeconds = 2;
+
+} // namespace
+
+OffScreenTarget createOffScreen(Browser& browser, const std::function<std::string()>& create)
+{
+    if (!browser.screen)
+        return {create()};
+    // The new window is the one minimised window the manager did not have
+    // before: one at a time, so that two hidden pages made at once are not
+    // taken for each other.
+    std::lock_guard making(browser.windowMaking);
+    std::vector<screen::WindowId> before = browser.screen->windows();
+    OffScreenTarget made {create()};
+    std::optional<screen::WindowId> window = browser.screen->newMinimisedWindow(before, cdp::after(windowSeconds));
+    if (!window)
+        logMessage("the window of the hidden page of target " + made.targetId + " was not told apart on the screen; its presses are made of its own events");
+    else if (!browser.screen->withdraw(*window, cdp::after(managerSeconds)))
+        logMessage("the window of the hidden page of target " + made.targetId + " did not leave the window manager; its presses are made of its own events");
+    else
+        made.window = *window;
+    return made;
+}
+
+void noteOffScreen(Browser& browser, const std::string& pageId, uint64_t window)
+{
+    browser.model.changePage(pageId, [&](PageRecord& record) {
+        record.withdrawnWindow = window;
+        return true;
+    });
+}
+
+void bringOnScreen(Browser& browser, const std::string& pageId)
+{
+    std::optional<PageRecord> page = browser.model.page(pageId);
+    if (!page || !page->withdrawnWindow || !browser.screen)
+        return;
+    noteOffScreen(browser, pageId, 0);
+    if (!browser.screen->restore(page->withdrawnWindow, cdp::after(managerSeconds)))
+        logMessage("the window of page " + pageId + " did not come back on the screen in time");
+}

@@ -1,0 +1,195 @@
+// The screen through Xlib. The window manager lists the windows it manages
+// on the root window (_NET_CLIENT_LIST, as every manager that follows the
+// desktop conventions does), and marks each with its state (WM_STATE): a
+// window the browser has just made minimised is one that the list did not
+// hold before and that waits iconic. The request workers share the one
+// connection, under one lock.
+#include "app/screen/screen.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace screen {
+
+namespace {
+
+// How often the app looks again while it waits for the browser or the window
+// manager to change a window: each answers within a few milliseconds, and
+// tells the app by no event it could wait on without a reader of its own.
+constexpr auto lookInterval = std::chrono::milliseconds(5);
+
+// A window that goes while the app looks at it (its page closed) makes an
+// error, which the app reads as the window being gone; Xlib's own handler
+// would end the app.
+int ignoreError(::Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Sleeps a look's interval, or until the deadline; false once it has passed.
+bool waitToLookAgain(Deadline deadline)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline)
+        return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(lookInterval, deadline - now));
+    return true;
+}
+
+class X11Connection final : public Connection {
+public:
+    explicit X11Connection(::Display* display)
+        : display(display)
+        , root(DefaultRootWindow(display))
+        , clientList(XInternAtom(display, "_NET_CLIENT_LIST", False))
+        , windowState(XInternAtom(display, "WM_STATE", False))
+    {
+    }
+
+    ~X11Connection() override { XCloseDisplay(display); }
+
+    std::vector<WindowId> windows() override
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Window> managed = managedWindows().value_or(std::vector<Window> {});
+        return {managed.begin(), managed.end()};
+    }
+
+    std::optional<WindowId> newMinimisedWindow(const std::vector<WindowId>& before, Deadline deadline) override
+    {
+        do {
+            std::lock_guard lock(mutex);
+            // Without a manager that lists its windows, none is told apart.
+            std::optional<std::vector<Window>> managed = managedWindows();
+            if (!managed)
+                return std::nullopt;
+            std::vector<Window> found;
+            for (Window window : *managed) {
+                if (std::find(before.begin(), before.end(), window) == before.end() && iconic(window))
+                    found.push_back(window);
+            }
+            if (found.size() == 1)
+                return found.front();
+            if (found.size() > 1)
+                return std::nullopt;
+        } while (waitToLookAgain(deadline));
+        return std::nullopt;
+    }
+
+    bool withdraw(WindowId window, Deadline deadline) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            // Unmaps it and tells the manager so, which a minimised (already
+            // unmapped) window needs.
+            XWithdrawWindow(display, window, DefaultScreen(display));
+            XSync(display, False);
+        }
+        return waitFor(deadline, [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsUnmapped && !managed(window);
+        });
+    }
+
+    bool restore(WindowId window, Deadline deadline) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            // A window made minimised may ask to start so; mapped again, it
+            // is to be shown.
+            if (XWMHints* hints = XGetWMHints(display, window)) {
+                if ((hints->flags & StateHint) && hints->initial_state != NormalState) {
+                    hints->initial_state = NormalState;
+                    XSetWMHints(display, window, hints);
+                }
+                XFree(hints);
+            }
+            XMapWindow(display, window);
+            XSync(display, False);
+        }
+        return waitFor(deadline, [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+        });
+    }
+
+private:
+    template <class Condition>
+    bool waitFor(Deadline deadline, Condition condition)
+    {
+        do {
+            std::lock_guard lock(mutex);
+            if (condition())
+                return true;
+        } while (waitToLookAgain(deadline));
+        return false;
+    }
+
+    // The windows the manager lists, when it lists them.
+    std::optional<std::vector<Window>> managedWindows()
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        int status = XGetWindowProperty(display, root, clientList, 0, 65536, False, XA_WINDOW, &type, &format, &count, &left, &data);
+        std::optional<std::vector<Window>> windows;
+        // Xlib hands 32-bit items over as longs.
+        if (status == Success && type == XA_WINDOW && format == 32) {
+            const Window* items = reinterpret_cast<const Window*>(data);
+            windows.emplace(items, items + count);
+        }
+        if (data)
+            XFree(data);
+        return windows;
+    }
+
+    bool managed(Window window)
+    {
+        std::optional<std::vector<Window>> windows = managedWindows();
+        return windows && std::find(windows->begin(), windows->end(), window) != windows->end();
+    }
+
+    bool iconic(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        int status = XGetWindowProperty(display, window, windowState, 0, 2, False, windowState, &type, &format, &count, &left, &data);
+        bool result = status == Success && type == windowState && format == 32 && count >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState;
+        if (data)
+            XFree(data);
+        return result;
+    }
+
+    std::mutex mutex;
+    ::Display* display;
+    Window root;
+    Atom clientList;
+    Atom windowState;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> connectToScreen()
+{
+    ::Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    // The browser, started later, must not hold the app's connection.
+    fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+    XSetErrorHandler(ignoreError);
+    return std::make_unique<X11Connection>(display);
+}
+
+} // namespace screen
