@@ -7,6 +7,7 @@
 #include "app/model/elements.h"
 #include "app/model/evaluation.h"
 #include "app/model/frames.h"
+#include "app/model/offscreen.h"
 #include "app/model/pagescripts.h"
 #include "app/scripts/agentscripts.h"
 
@@ -73,11 +74,18 @@ namespace {
 // focus on every pointer press sent to the page, minimised or not (the press
 // focuses the page's view, which activates its window), unless the window is
 // off the screen (offscreen.h); so a click in a hidden page whose window could
-// not be taken off it is made of the page's own events, and its window stays
-// out of the person's way.
+// not be taken off it, or in a shown page whose window is not in front, is
+// made of the page's own events, and the person's window stays in front.
 bool pressWouldShow(Browser& browser, const PageRecord& page)
 {
-    return page.hidden && !browser.headless && !page.withdrawnWindow;
+    if (browser.headless)
+        return false;
+    // As the page is now: a page shown meanwhile has its window back.
+    PageRecord now = browser.model.page(page.pageId).value_or(page);
+    if (now.hidden)
+        return !now.withdrawnWindow;
+    // A shown page whose window is not in front would be brought forward.
+    return !inFrontOfThePerson(browser, now);
 }
 
 // "the press at (120.5, 40)", as the page scripts name a press.

@@ -1,6 +1,7 @@
 #include "app/model/offscreen.h"
 
 #include "platform/log.h"
+#include "app/cdp/target.h"
 
 #include <mutex>
 
@@ -49,4 +50,31 @@ void bringOnScreen(Browser& browser, const std::string& pageId)
     noteOffScreen(browser, pageId, 0);
     if (!browser.screen->restore(page->withdrawnWindow, cdp::after(managerSeconds)))
         logMessage("the window of page " + pageId + " did not come back on the screen in time");
+}
+
+bool inFrontOfThePerson(Browser& browser, const PageRecord& page)
+{
+    if (!browser.screen)
+        return true;
+    std::optional<std::string> active = browser.screen->activeWindowTitle();
+    if (!active)
+        return false;
+    std::vector<cdp::TargetInfo> targets = cdp::targets(transportOf(browser), cdp::after(cdp::commandSeconds));
+    auto titleOf = [&](const std::string& pageId) -> std::optional<std::string> {
+        std::optional<PageRecord> selected = browser.model.page(pageId);
+        if (!selected)
+            return std::nullopt;
+        for (const cdp::TargetInfo& target : targets) {
+            if (target.targetId == selected->targetId && !target.title.empty())
+                return target.title;
+        }
+        return std::nullopt;
+    };
+    std::vector<std::string> answering;
+    for (const WindowRecord& window : browser.model.windows()) {
+        std::optional<std::string> title = window.hidden || window.activePageId.empty() ? std::nullopt : titleOf(window.activePageId);
+        if (title && *active == *title + " - Chromium")
+            answering.push_back(window.activePageId);
+    }
+    return answering.size() == 1 && answering.front() == page.pageId;
 }

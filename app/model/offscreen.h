@@ -30,3 +30,10 @@ void noteOffScreen(Browser& browser, const std::string& pageId, uint64_t window)
 // Hands the page's window back to the window manager, when it was taken off
 // the screen, before the page is shown.
 void bringOnScreen(Browser& browser, const std::string& pageId);
+
+// Whether the page is what the person has in front: the selected page of
+// the browser window that the window manager has active (the browser names
+// its window after that page, and exactly one window must answer to the
+// name). False when another program's window is in front, or none is;
+// true when the app reaches no screen and so cannot tell.
+bool inFrontOfThePerson(Browser& browser, const PageRecord& page);

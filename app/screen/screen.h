@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace screen {
@@ -33,6 +34,9 @@ public:
     // Hands a withdrawn window back: the manager shows it, in front but
     // without the focus; whether it is on screen by the deadline.
     virtual bool restore(WindowId window, Deadline deadline) = 0;
+    // The title of the window the person has in front (the window manager's
+    // active window); nothing when no window is active, or none can be read.
+    virtual std::optional<std::string> activeWindowTitle() = 0;
 };
 
 // A connection to the display that DISPLAY names; nothing when there is

@@ -50,6 +50,9 @@ public:
         , root(DefaultRootWindow(display))
         , clientList(XInternAtom(display, "_NET_CLIENT_LIST", False))
         , windowState(XInternAtom(display, "WM_STATE", False))
+        , activeWindow(XInternAtom(display, "_NET_ACTIVE_WINDOW", False))
+        , windowName(XInternAtom(display, "_NET_WM_NAME", False))
+        , utf8String(XInternAtom(display, "UTF8_STRING", False))
     {
     }
 
@@ -132,24 +135,59 @@ private:
         return false;
     }
 
-    // The windows the manager lists, when it lists them.
-    std::optional<std::vector<Window>> managedWindows()
+    std::optional<std::string> activeWindowTitle() override
+    {
+        std::lock_guard lock(mutex);
+        Window active = None;
+        if (std::optional<std::vector<unsigned long>> items = property(root, activeWindow, XA_WINDOW); items && !items->empty())
+            active = items->front();
+        if (active == None)
+            return std::nullopt;
+        // The title as the desktop shows it: UTF-8, else the older Latin-1 name.
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        std::optional<std::string> title;
+        if (XGetWindowProperty(display, active, windowName, 0, 4096, False, utf8String, &type, &format, &count, &left, &data) == Success && type == utf8String && format == 8)
+            title.emplace(reinterpret_cast<const char*>(data), count);
+        if (data)
+            XFree(data);
+        if (!title) {
+            char* name = nullptr;
+            if (XFetchName(display, active, &name) && name)
+                title.emplace(name);
+            if (name)
+                XFree(name);
+        }
+        return title;
+    }
+
+    // A property of 32-bit items (Xlib hands them over as longs), when the
+    // window has it with that type.
+    std::optional<std::vector<unsigned long>> property(Window window, Atom name, Atom wantedType)
     {
         Atom type = None;
         int format = 0;
         unsigned long count = 0;
         unsigned long left = 0;
         unsigned char* data = nullptr;
-        int status = XGetWindowProperty(display, root, clientList, 0, 65536, False, XA_WINDOW, &type, &format, &count, &left, &data);
-        std::optional<std::vector<Window>> windows;
-        // Xlib hands 32-bit items over as longs.
-        if (status == Success && type == XA_WINDOW && format == 32) {
-            const Window* items = reinterpret_cast<const Window*>(data);
-            windows.emplace(items, items + count);
+        int status = XGetWindowProperty(display, window, name, 0, 65536, False, wantedType, &type, &format, &count, &left, &data);
+        std::optional<std::vector<unsigned long>> items;
+        if (status == Success && type == wantedType && format == 32) {
+            const unsigned long* first = reinterpret_cast<const unsigned long*>(data);
+            items.emplace(first, first + count);
         }
         if (data)
             XFree(data);
-        return windows;
+        return items;
+    }
+
+    // The windows the manager lists, when it lists them.
+    std::optional<std::vector<Window>> managedWindows()
+    {
+        return property(root, clientList, XA_WINDOW);
     }
 
     bool managed(Window window)
@@ -177,6 +215,9 @@ private:
     Window root;
     Atom clientList;
     Atom windowState;
+    Atom activeWindow;
+    Atom windowName;
+    Atom utf8String;
 };
 
 } // namespace

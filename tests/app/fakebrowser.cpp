@@ -241,6 +241,12 @@ JSON FakeBrowser::answer(const cdp::Command& command)
         emit("Target.targetDestroyed", {{"targetId", targetId}});
         return {{"success", true}};
     }
+    if (method == "Target.getTargets") {
+        JSON infos = JSON::array();
+        for (auto& [targetId, target] : targets)
+            infos.push_back({{"targetId", targetId}, {"type", "page"}, {"url", target.url()}, {"title", titles[target.url()]}, {"attached", true}});
+        return {{"targetInfos", infos}};
+    }
     if (method == "Target.createBrowserContext")
         return {{"browserContextId", "C" + std::to_string(++lastNumber)}};
     if (method == "Page.navigate") {

@@ -343,13 +343,16 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
 namespace {
 
 // A screen whose window manager tells the app of one new minimised window (or
-// none) and lets windows go as the test says; what the app did there, and
-// when the browser was asked to activate a page, in order.
+// none), lets windows go and has a window in front as the test says; what
+// the app did there, and when the browser was asked to activate a page, in
+// order.
 struct FakeScreen final : screen::Connection {
     std::optional<screen::WindowId> newWindow = 42;
     bool letsGo = true;
+    std::optional<std::string> activeTitle;
     std::vector<std::string> done;
 
+    std::optional<std::string> activeWindowTitle() override { return activeTitle; }
     std::vector<screen::WindowId> windows() override { return {7}; }
     std::optional<screen::WindowId> newMinimisedWindow(const std::vector<screen::WindowId>& before, screen::Deadline) override
     {
@@ -450,13 +453,45 @@ TEST(WindowTools, AHiddenWindowComesBackOnTheScreenWithItsPages)
     fake.browser.screen = std::move(owned);
     ASSERT_TRUE(fake.call("create_hidden_window").value("ok", false));
     screen.newWindow = 43;
-    ASSERT_TRUE(fake.call("new_page", {{"windowId", "window-2"}})["page"].value("hidden", false));
+    ASSERT_TRUE(fake.call("new_page", {{"windowId", "window-2"}, {"url", "http://lab.test/"}})["page"].value("hidden", false));
     EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "withdraw 43"}));
 
     ASSERT_TRUE(fake.call("activate_window", {{"windowId", "window-2"}}).value("ok", false));
     EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "withdraw 43", "restore 42", "restore 43"}));
     EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+    // The window the agent brought forward is the one in front now.
+    std::string shown = fake.browser.model.window("window-2")->activePageId;
+    fake.titles[fake.targets.at(fake.browser.model.page(shown)->targetId).url()] = "Shown";
+    screen.activeTitle = "Shown - Chromium";
     answerScriptsWithNothing(fake);
-    ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-3"}, {"x", 5}, {"y", 5}}).value("ok", false));
+    ASSERT_TRUE(fake.call("click_at", {{"pageId", shown}, {"x", 5}, {"y", 5}}).value("ok", false));
     EXPECT_TRUE(browserPressed(fake));
+}
+
+// A shown page takes the browser's presses only while its window is the one
+// the person has in front; else they are made of its own events, and its
+// window stays where it is.
+TEST(WindowTools, AShownPageTakesTheBrowsersPressesOnlyWhileItsWindowIsInFront)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> activeTitle;
+        bool browserPresses;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"its window in front", "Start - Chromium", true},
+             {"another program's window in front", "Terminal", false},
+             {"no window in front", std::nullopt, false},
+         }) {
+        SCOPED_TRACE(row.what);
+        FakeBrowser fake;
+        fake.browser.headless = false;
+        auto owned = std::make_unique<FakeScreen>();
+        owned->activeTitle = row.activeTitle;
+        fake.browser.screen = std::move(owned);
+        fake.titles[fake.targets.at(fake.browser.model.page("page-1")->targetId).url()] = "Start";
+        answerScriptsWithNothing(fake);
+        ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-1"}, {"x", 5}, {"y", 5}}).value("ok", false));
+        EXPECT_EQ(browserPressed(fake), row.browserPresses);
+    }
 }

@@ -108,6 +108,15 @@ try {
   assert.deepEqual(changed, [], "the agent's presses changed what the person sees");
   console.log(`presses in a hidden page: ${rows.length} calls answered as headless, every press trusted, the person's window active and focused after each`);
 
+  // A shown page in a window behind the person's: its presses leave it there.
+  const behind = (await call(client, "create_window", { url: web.address("agent-form.html") })).structuredContent.page;
+  await call(client, "show_page", { pageId: own.pageId });
+  await until(() => screen.active() === ownWindow && screen.focused() === ownWindow, "the person's page coming back in front");
+  await call(client, "click", { pageId: behind.pageId, selector: "input[name=news]" });
+  assert.equal((await call(client, "evaluate_script", { pageId: behind.pageId, script: "document.querySelector('input[name=news]').checked" })).structuredContent.result, true);
+  assert.deepEqual([screen.active(), screen.focused()], [ownWindow, ownWindow], "a press in a window behind brought it forward");
+  console.log("a press in a shown window behind the person's left it behind");
+
   await call(client, "show_page", { pageId: hidden.pageId });
   await until(() => screen.active() === "Downloads - Chromium", "the hidden page coming forward");
   console.log("shown:", JSON.stringify({ active: screen.active(), visible: screen.visible() }));
