@@ -4,7 +4,7 @@
 // headless, each working in a hidden page of the same fixture. With the
 // screen, a hidden page's window is off the screen, so the browser makes its
 // presses there as headless and the person's window keeps the front. Warm
-// click, check (and uncheck), fill and drag, beside a script of 1 as the
+// click, check (and uncheck), fill, a key and drag, beside a script of 1 as the
 // floor, rounds alternating between the two; medians and their ratio. Goal:
 // with the screen within 1.2x of headless on each.
 //
@@ -98,6 +98,7 @@ try {
     click: (s) => ["click", s.on(s.button)],
     check: (s, round) => [round % 2 ? "uncheck" : "check", s.on(s.box)],
     fill: (s, round) => ["fill", s.on(s.field, { value: `${round} Main Street` })],
+    key: (s) => ["press_key", { pageId: s.on("").pageId, key: "a" }],
     drag: (s, round) => ["drag", s.on(s.handle, { x: 60 + (round % 2) * 300, y: s.dragY })],
   };
   for (const s of Object.values(sides)) {
