@@ -198,16 +198,8 @@ private:
 
     bool iconic(Window window)
     {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long left = 0;
-        unsigned char* data = nullptr;
-        int status = XGetWindowProperty(display, window, windowState, 0, 2, False, windowState, &type, &format, &count, &left, &data);
-        bool result = status == Success && type == windowState && format == 32 && count >= 1 && reinterpret_cast<const long*>(data)[0] == IconicState;
-        if (data)
-            XFree(data);
-        return result;
+        std::optional<std::vector<unsigned long>> state = property(window, windowState, windowState);
+        return state && !state->empty() && state->front() == IconicState;
     }
 
     std::mutex mutex;
