@@ -22,6 +22,7 @@
 #include "app/host/dispatcher.h"
 #include "applink/applink.h"
 #include "platform/platform.h"
+#include "platform/userfolders.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -267,7 +268,7 @@ int main(int argc, char** argv)
             logMessage("no X display to reach: presses in hidden pages are made of their own events");
     }
     running.browser.startAddress = startPageAddress(argc > 0 ? argv[0] : "");
-    running.browser.downloads.setFolders(link.supportDirectory + "/Downloads in progress", userDownloadFolder(platform::homeDirectory()));
+    running.browser.downloads.setFolders(link.supportDirectory + "/Downloads in progress", platform::userDownloadFolder(platform::homeDirectory()));
     static AppContext context {running.browser, link.supportDirectory};
     // Bookmarks and history; a damaged file is moved aside and pages work without it.
     running.browser.store.open(link.supportDirectory + "/" + storeFileName);

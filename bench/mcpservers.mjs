@@ -114,9 +114,12 @@ export async function stopApp(home, bundleIdentifier) {
 
 // With settings, the app of a fresh home starts with those in its
 // settings.json; environment adds to the server's (and so the app's).
-export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined, { settings, environment = {} } = {}) {
+// allowFiles: folders outside the server's home that its agent may use, as a
+// person would register them (--allow-files).
+export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined, { settings, environment = {}, allowFiles = [] } = {}) {
+  const options = ["mcp", ...allowFiles.flatMap((folder) => ["--allow-files", folder])];
   if (sharedHome) {
-    const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, HOME: sharedHome }, cwd: sharedHome });
+    const server = startServer(path.resolve(tool), options, { env: { ...process.env, HOME: sharedHome }, cwd: sharedHome });
     await server.initialize();
     server.home = sharedHome;
     return server;
@@ -127,7 +130,7 @@ export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser
     mkdirSync(support, { recursive: true });
     writeFileSync(path.join(support, "settings.json"), JSON.stringify(settings));
   }
-  const server = startServer(path.resolve(tool), ["mcp"], { env: { ...process.env, ...environment, HOME: home }, cwd: home });
+  const server = startServer(path.resolve(tool), options, { env: { ...process.env, ...environment, HOME: home }, cwd: home });
   await server.initialize();
   server.home = home;
   const close = server.close;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,6 +32,7 @@ constexpr std::string_view responseMarker = " --response-file ";
 struct FakeAppEnd {
     std::string home;
     AppLink link;
+    std::optional<AgentFiles> files; // confined to the home, so no input reaches the machine's files
     std::mutex mutex;
     std::string answer = "{}";
 
@@ -42,6 +44,7 @@ struct FakeAppEnd {
         home = pattern;
         // Should the pipe ever be closed, give up at once instead of launching.
         link = makeAppLink(home, {"/bin/true", "fuzz.corvane", "", 0});
+        files.emplace(FilePolicy {.workingDirectory = home, .places = {home}, .anyPlace = false, .temporaryDirectory = home});
         std::filesystem::create_directories(link.responseDirectory);
         if (mkfifo(link.pipePath.c_str(), 0600) != 0)
             std::abort();
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         app.answer = std::move(answer);
     }
 
-    std::optional<MCPAnswerLine> reply = mcpAnswerLine(app.link, line);
+    std::optional<MCPAnswerLine> reply = mcpAnswerLine(app.link, *app.files, line);
     if (reply) {
         std::string response = reply->text + std::string(reply->builtIn) + reply->rest;
         // The answer holds the id and the app's answer, each nested up to the limit.

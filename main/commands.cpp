@@ -5,6 +5,7 @@
 #include "mcp/server.h"
 #include "platform/json.h"
 #include "platform/platform.h"
+#include "platform/userfolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,7 +108,27 @@ void runHelp(const Invocation&)
 
 void runMCP(const Invocation& invocation)
 {
-    runMCPServer(invocation.link);
+    const std::string usage = "Usage: corvctl mcp [--allow-files DIR]... [--allow-all-files]";
+    std::vector<std::string> rest = invocation.rest();
+    std::vector<std::string> extraPlaces;
+    bool anyPlace = false;
+    for (size_t index = 0; index < rest.size(); ++index) {
+        if (rest[index] == "--allow-all-files") {
+            anyPlace = true;
+        } else if (rest[index] == "--allow-files") {
+            if (index + 1 == rest.size() || rest[index + 1].empty())
+                fail("Error: --allow-files needs a folder\n" + usage);
+            extraPlaces.push_back(rest[++index]);
+        } else {
+            fail("Error: unknown option '" + rest[index] + "' for mcp\n" + usage);
+        }
+    }
+    std::error_code error;
+    std::string workingDirectory = std::filesystem::current_path(error).string();
+    if (error)
+        fail("Error: could not find the working folder: " + error.message());
+    FilePolicy policy = makeFilePolicy(workingDirectory, platform::userDownloadFolder(platform::homeDirectory()), platform::temporaryDirectory(), extraPlaces, anyPlace);
+    runMCPServer(invocation.link, policy);
 }
 
 void runOpen(const Invocation& invocation)

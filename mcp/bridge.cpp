@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 
 #include <array>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 using platform::JSON;
@@ -104,7 +106,7 @@ JSON mcpAppRequest(const AppLink& link, const std::string& name, const JSON& arg
     return *object;
 }
 
-JSON mcpWriteBase64Result(const JSON& answer, const std::string& path)
+JSON mcpWriteBase64Result(const JSON& answer, const CheckedFile& file)
 {
     if (answer.contains("error"))
         return answer;
@@ -115,34 +117,90 @@ JSON mcpWriteBase64Result(const JSON& answer, const std::string& path)
     if (!bytes)
         return answer;
 
-    std::string absolute = platform::standardizedPath(path);
     try {
-        platform::writeFileAtomically(absolute, *bytes);
+        file.folder.replaceFile(file.name, *bytes);
     } catch (const std::system_error& error) {
-        return errorAnswer("could not write " + absolute + ": " + error.code().message());
+        return errorAnswer("could not write " + file.path + ": " + error.code().message());
     }
     auto mimeType = answer.find("mimeType");
     return {
         {"ok", true},
-        {"path", absolute},
+        {"path", file.path},
         {"bytes", bytes->size()},
         {"mimeType", mimeType != answer.end() && mimeType->is_string() ? *mimeType : JSON("application/octet-stream")},
     };
 }
 
-JSON mcpCallTool(const AppLink& link, const std::string& name, const JSON& arguments)
+namespace {
+
+// Saves the page where the agent asked, once the path is checked: the
+// folder is held open from the check to the write.
+JSON savedFile(const AppLink& link, const FilePolicy& policy, const std::string& name, const JSON& arguments)
+{
+    auto path = arguments.find("path");
+    if (path == arguments.end() || !path->is_string())
+        return errorAnswer(name + " requires path");
+    const std::string& given = path->get_ref<const std::string&>();
+    std::optional<CheckedFile> target;
+    try {
+        target.emplace(checkedAgentFile(policy, name, FileUse::write, given));
+    } catch (const FileRefusal& refusal) {
+        return errorAnswer(refusal.what());
+    } catch (const std::system_error& error) {
+        return errorAnswer("could not write " + agentAbsolutePath(policy, given) + ": " + error.code().message());
+    }
+    return mcpWriteBase64Result(mcpAppRequest(link, name, arguments, fileSavingTimeout), *target);
+}
+
+// Gives the app checked copies of the agent's files in place of the files
+// themselves; the answer still names the files as the agent gave them.
+JSON uploadedFiles(const AppLink& link, AgentFiles& files, const JSON& arguments)
+{
+    auto paths = arguments.find("paths");
+    if (paths == arguments.end() || !paths->is_array())
+        return mcpAppRequest(link, "upload_file", arguments, toolTimeout); // the app says what is wrong
+    std::vector<CheckedFile> sources;
+    for (const JSON& path : *paths) {
+        if (!path.is_string())
+            return mcpAppRequest(link, "upload_file", arguments, toolTimeout);
+        const std::string& given = path.get_ref<const std::string&>();
+        if (!given.starts_with('/'))
+            return errorAnswer(given + " is not an absolute path; give the whole path, from /");
+        try {
+            sources.push_back(checkedAgentFile(files.policy, "upload_file", FileUse::read, given));
+        } catch (const FileRefusal& refusal) {
+            return errorAnswer(refusal.what());
+        } catch (const std::system_error& error) {
+            return errorAnswer("cannot upload " + agentAbsolutePath(files.policy, given) + ": " + error.code().message());
+        }
+    }
+    JSON copies = JSON::array();
+    for (const CheckedFile& source : sources) {
+        try {
+            copies.push_back(files.staging.stagedCopy(source));
+        } catch (const FileRefusal& refusal) {
+            return errorAnswer(refusal.what());
+        } catch (const std::system_error& error) {
+            return errorAnswer("cannot upload " + source.path + ": " + error.code().message());
+        }
+    }
+    JSON staged = arguments;
+    staged["paths"] = std::move(copies);
+    return mcpAppRequest(link, "upload_file", staged, toolTimeout);
+}
+
+} // namespace
+
+JSON mcpCallTool(const AppLink& link, AgentFiles& files, const std::string& name, const JSON& arguments)
 {
     JSON normalised = mcpNormaliseArguments(arguments);
     JSON answer;
-    if (isFileSavingTool(name)) {
-        auto path = normalised.find("path");
-        if (path != normalised.end() && path->is_string())
-            answer = mcpWriteBase64Result(mcpAppRequest(link, name, normalised, fileSavingTimeout), path->get<std::string>());
-        else
-            answer = errorAnswer(name + " requires path");
-    } else {
+    if (isFileSavingTool(name))
+        answer = savedFile(link, files.policy, name, normalised);
+    else if (name == "upload_file")
+        answer = uploadedFiles(link, files, normalised);
+    else
         answer = mcpAppRequest(link, name, normalised, toolTimeout);
-    }
 
     auto data = answer.find("data");
     auto mimeType = answer.find("mimeType");

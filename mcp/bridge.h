@@ -4,11 +4,14 @@
 #pragma once
 
 #include "applink/applink.h"
+#include "mcp/filepolicy.h"
 #include "platform/json.h"
 
 #include <string>
 
-platform::JSON mcpCallTool(const AppLink& link, const std::string& name, const platform::JSON& arguments);
+// The paths of upload_file, save_pdf and save_screenshot are checked against
+// the files' policy first; a refused one is answered without the app.
+platform::JSON mcpCallTool(const AppLink& link, AgentFiles& files, const std::string& name, const platform::JSON& arguments);
 
 // Adds the camelCase name beside each of the nine snake_case argument names
 // that the app reads in camelCase, at the top level only.
@@ -16,8 +19,8 @@ platform::JSON mcpNormaliseArguments(const platform::JSON& arguments);
 
 platform::JSON mcpAppRequest(const AppLink& link, const std::string& name, const platform::JSON& arguments, double timeoutSeconds);
 
-// Writes the answer's Base64 "data" to the path (atomically) and reports it.
-platform::JSON mcpWriteBase64Result(const platform::JSON& answer, const std::string& path);
+// Writes the answer's Base64 "data" to the checked file (atomically) and reports it.
+platform::JSON mcpWriteBase64Result(const platform::JSON& answer, const CheckedFile& file);
 
 // The text an MCP text item shows for a value.
 std::string mcpJSONString(const platform::JSON& value);

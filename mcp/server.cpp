@@ -104,7 +104,7 @@ std::string mcpServerVersion(const std::string& argument0)
 
 namespace {
 
-JSON callTool(const AppLink& link, const JSON& id, const JSON& message)
+JSON callTool(const AppLink& link, AgentFiles& files, const JSON& id, const JSON& message)
 {
     auto params = message.find("params");
     if (params == message.end() || !params->is_object())
@@ -116,7 +116,7 @@ JSON callTool(const AppLink& link, const JSON& id, const JSON& message)
     JSON given = arguments != params->end() && arguments->is_object() ? *arguments : JSON::object();
     JSON result;
     try {
-        result = mcpCallTool(link, tool->get<std::string>(), given);
+        result = mcpCallTool(link, files, tool->get<std::string>(), given);
     } catch (...) {
         JSON failure = {{"error", errorDescription(std::current_exception())}};
         result = {{"content", JSON::array({{{"type", "text"}, {"text", mcpJSONString(failure)}}})}, {"isError", true}};
@@ -126,7 +126,7 @@ JSON callTool(const AppLink& link, const JSON& id, const JSON& message)
 
 } // namespace
 
-std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, std::string_view line)
+std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, AgentFiles& files, std::string_view line)
 {
     std::optional<JSON> message = platform::readJSON(line);
     if (!message || !message->is_object())
@@ -145,20 +145,21 @@ std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, std::string_view
     if (name == "tools/list") // the text the writer would give, with the list written by the build
         return MCPAnswerLine("{\"id\":" + idAsSent + ",\"jsonrpc\":\"2.0\",\"result\":{\"tools\":", builtInMCPToolsText, "}}");
     if (name == "tools/call")
-        return responseLine(callTool(link, *id, *message), idAsSent);
+        return responseLine(callTool(link, files, *id, *message), idAsSent);
     return responseLine(mcpError(*id, methodNotFound, "Method not found: " + name), idAsSent);
 }
 
-void runMCPServer(const AppLink& link)
+void runMCPServer(const AppLink& link, const FilePolicy& policy)
 {
     platform::keepFreedMemory();
+    AgentFiles files(policy);
     std::string line;
     while (platform::readStandardInputLine(line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::optional<MCPAnswerLine> answer;
         try {
-            answer = mcpAnswerLine(link, line);
+            answer = mcpAnswerLine(link, files, line);
         } catch (...) {
             continue;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "applink/applink.h"
+#include "mcp/filepolicy.h"
 #include "platform/json.h"
 
 #include <optional>
@@ -11,8 +12,9 @@
 
 // Answers requests from standard input until it ends; then returns, and the
 // process exits with status 0. Throws std::system_error when standard output
-// can no longer be written (the client is gone).
-void runMCPServer(const AppLink& link);
+// can no longer be written (the client is gone). The agent's calls use files
+// only where the policy allows.
+void runMCPServer(const AppLink& link, const FilePolicy& files);
 
 // One line of JSON text that answers a request: its text, then the tool list
 // built into the tool when it answers tools/list (written from where it lies
@@ -28,7 +30,7 @@ struct MCPAnswerLine {
 };
 
 // The answer to one line, or nothing for a line that gets no answer.
-std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, std::string_view line);
+std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, AgentFiles& files, std::string_view line);
 
 platform::JSON mcpError(const platform::JSON& id, int code, const std::string& message);
 

@@ -29,12 +29,6 @@ std::string safeFileName(const std::string& suggested);
 // "name (1).ext", "name (2).ext", …
 std::string freeFileName(const std::string& folder, const std::string& name);
 
-// The download folder that XDG's user-dirs.dirs text names (its
-// XDG_DOWNLOAD_DIR, "$HOME/…" or absolute), else home's Downloads folder.
-std::string downloadFolderFrom(const std::string& userDirsText, const std::string& home);
-// The same from the files: $XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs.
-std::string userDownloadFolder(const std::string& home);
-
 // A media type for the file name's extension; application/octet-stream when unknown.
 std::string mediaTypeFor(const std::string& fileName);
 

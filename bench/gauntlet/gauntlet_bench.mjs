@@ -179,10 +179,12 @@ function summarize(attempts) {
 const screenManager = process.env.GAUNTLET_SCREEN;
 const labels = screenManager ? { ours: `screen (${screenManager})`, peer: "headless" } : { ours: "ours", peer: "peer" };
 const servers = await startServers();
+// The upload task's files, as a person would let the agent use them.
+const allowFiles = [path.join(here, "files")];
 const screen = screenManager ? await startScreen(screenManager) : undefined;
 const [ourServer, peerServer] = await Promise.all(screen
-  ? [startCorvctl(tool, bundleIdentifier, undefined, { settings: { windowMode: "window" }, environment: { DISPLAY: screen.display } }), startCorvctl(tool, bundleIdentifier, undefined, { settings: { windowMode: "headless" } })]
-  : [startCorvctl(tool, bundleIdentifier), startPeer()]);
+  ? [startCorvctl(tool, bundleIdentifier, undefined, { settings: { windowMode: "window" }, environment: { DISPLAY: screen.display }, allowFiles }), startCorvctl(tool, bundleIdentifier, undefined, { settings: { windowMode: "headless" }, allowFiles })]
+  : [startCorvctl(tool, bundleIdentifier, undefined, { allowFiles }), startPeer()]);
 const drivers = screen
   ? [oursDriver(withDeadline(ourServer), { name: "ours", hiddenPages: true }), oursDriver(withDeadline(peerServer), { name: "peer", hiddenPages: true })]
   : [oursDriver(withDeadline(ourServer)), peerDriver(withDeadline(peerServer))];

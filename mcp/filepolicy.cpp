@@ -1,0 +1,189 @@
+#include "mcp/filepolicy.h"
+
+#include "platform/systemerror.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool isInside(const std::string& path, const std::string& place)
+{
+    return place == "/" || path == place || (path.starts_with(place) && path[place.size()] == '/');
+}
+
+std::string placesText(const FilePolicy& policy)
+{
+    std::string text;
+    for (const std::string& place : policy.places)
+        text += (text.empty() ? "" : ", ") + place;
+    return text;
+}
+
+std::string verb(FileUse use)
+{
+    return use == FileUse::read ? "read" : "write";
+}
+
+// "/w/link.pdf", or "/w/link.pdf (which leads to /home/ada/.bashrc)".
+std::string shownPath(const std::string& given, const std::string& resolved)
+{
+    return given == resolved ? given : given + " (which leads to " + resolved + ")";
+}
+
+[[noreturn]] void refuseOutside(const FilePolicy& policy, const std::string& tool, FileUse use, const std::string& shown)
+{
+    throw FileRefusal(tool + " may not " + verb(use) + " " + shown + ": it is outside the places this agent may use (" + placesText(policy)
+        + "); the person can allow more with corvctl mcp --allow-files DIR (or --allow-all-files) in the client's registration");
+}
+
+std::string kindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "something else";
+}
+
+[[noreturn]] void refuseKind(const std::string& tool, FileUse use, const std::string& shown, mode_t mode)
+{
+    throw FileRefusal(tool + " may not " + verb(use) + " " + shown + ": it is " + kindOf(mode) + ", not a regular file");
+}
+
+} // namespace
+
+FilePolicy makeFilePolicy(const std::string& workingDirectory, const std::string& downloadFolder, const std::string& temporaryDirectory, const std::vector<std::string>& extraPlaces, bool anyPlace)
+{
+    FilePolicy policy;
+    policy.workingDirectory = resolvedAgentPath(workingDirectory);
+    policy.anyPlace = anyPlace;
+    policy.temporaryDirectory = temporaryDirectory;
+    std::vector<std::string> places = {workingDirectory, downloadFolder, temporaryDirectory};
+    places.insert(places.end(), extraPlaces.begin(), extraPlaces.end());
+    for (const std::string& place : places) {
+        std::string absolute = fs::path(place).is_absolute() ? place : (fs::path(workingDirectory) / place).string();
+        std::string resolved = resolvedAgentPath(absolute);
+        if (std::find(policy.places.begin(), policy.places.end(), resolved) == policy.places.end())
+            policy.places.push_back(resolved);
+    }
+    return policy;
+}
+
+std::string resolvedAgentPath(const std::string& absolutePath)
+{
+    fs::path whole(absolutePath);
+    std::vector<fs::path> components(whole.begin(), whole.end());
+    for (size_t existing = components.size(); existing > 0; --existing) {
+        fs::path prefix, rest;
+        for (size_t index = 0; index < components.size(); ++index)
+            (index < existing ? prefix : rest) /= components[index];
+        char real[PATH_MAX];
+        if (realpath(prefix.c_str(), real))
+            return withoutTrailingSlash((fs::path(real) / rest).lexically_normal().string());
+    }
+    return withoutTrailingSlash(fs::path(absolutePath).lexically_normal().string());
+}
+
+std::string agentAbsolutePath(const FilePolicy& policy, const std::string& path)
+{
+    fs::path absolute = fs::path(path).is_absolute() ? fs::path(path) : fs::path(policy.workingDirectory) / path;
+    return withoutTrailingSlash(absolute.lexically_normal().string());
+}
+
+CheckedFile checkedAgentFile(const FilePolicy& policy, const std::string& tool, FileUse use, const std::string& path)
+{
+    std::string given = agentAbsolutePath(policy, path);
+    // The last name stays as given, so that a symbolic link there is seen
+    // as one; a path that ends in "." or ".." names a folder.
+    std::string name = fs::path(given).filename().string();
+    std::string resolved;
+    if (name.empty() || name == "." || name == "..") {
+        resolved = resolvedAgentPath(given);
+        name = fs::path(resolved).filename().string();
+    } else {
+        resolved = withoutTrailingSlash((fs::path(resolvedAgentPath(fs::path(given).parent_path().string())) / name).string());
+    }
+    auto allowed = [&](const std::string& candidate) {
+        if (policy.anyPlace)
+            return true;
+        for (const std::string& place : policy.places) {
+            if (isInside(candidate, place))
+                return true;
+        }
+        return false;
+    };
+    if (!allowed(resolved))
+        refuseOutside(policy, tool, use, shownPath(given, resolved));
+    if (name.empty()) // the root
+        refuseKind(tool, use, given, S_IFDIR);
+
+    platform::HeldFolder folder = platform::HeldFolder::open(fs::path(resolved).parent_path().string());
+    std::optional<struct stat> status = folder.entryStatus(name);
+    if (status && S_ISLNK(status->st_mode)) {
+        std::string leadsTo = resolvedAgentPath(resolved);
+        if (!allowed(leadsTo))
+            refuseOutside(policy, tool, use, shownPath(given, leadsTo));
+    }
+    if (status && !S_ISREG(status->st_mode))
+        refuseKind(tool, use, shownPath(given, resolved), status->st_mode);
+    if (!status && use == FileUse::read)
+        throw std::system_error(ENOENT, std::generic_category(), "fstatat " + name);
+    return {resolved, std::move(folder), name};
+}
+
+UploadStaging::UploadStaging(std::string temporaryDirectory)
+    : temporaryDirectory(std::move(temporaryDirectory))
+{
+}
+
+UploadStaging::~UploadStaging()
+{
+    if (!folder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+}
+
+std::string UploadStaging::stagedCopy(const CheckedFile& source)
+{
+    platform::OwnedDescriptor file = source.folder.openForReading(source.name);
+    struct stat status {};
+    if (fstat(file.get(), &status) != 0)
+        platform::throwSystemError("fstat " + source.path);
+    if (!S_ISREG(status.st_mode))
+        refuseKind("upload_file", FileUse::read, source.path, status.st_mode);
+
+    if (folder.empty()) {
+        std::string pattern = (fs::path(resolvedAgentPath(temporaryDirectory)) / "corvctl-uploads-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            platform::throwSystemError("mkdtemp " + pattern);
+        folder = pattern;
+    }
+    std::string copyFolder = std::to_string(++copies);
+    platform::HeldFolder staging = platform::HeldFolder::open(folder).makeFolder(copyFolder);
+    staging.copyInto(source.name, file);
+    return (fs::path(folder) / copyFolder / source.name).string();
+}

@@ -1,0 +1,219 @@
+// What an agent that a page has misled can do to the person's files through
+// the real server: every path it gives upload_file, save_pdf and
+// save_screenshot is refused outside the places the person allows, and a
+// refused call reads nothing, writes nothing and never reaches the app.
+#include "tests/support/builttools.h"
+#include "tests/support/fakeapp.h"
+#include "tests/support/toolrun.h"
+
+#include "platform/json.h"
+#include "platform/platform.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+using platform::JSON;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string pdfBytes = "%PDF-1.7 the page";
+
+// A staged copy as the app found it when the request came.
+struct StagedFile {
+    std::string path, bytes;
+    mode_t folderMode = 0;
+};
+
+// A person's home with a .bashrc and a secret, the folder the server runs
+// in (with links out of it and a FIFO), the temporary folder it is given,
+// and a folder of the person's that it may use only when told.
+struct AgentFilesTest : testing::Test {
+    TemporaryDirectory home, work, temporary, other;
+    std::mutex mutex;
+    std::vector<StagedFile> staged;
+    FakeApp app {home.path.string(), [this](const std::string& command) { return answer(command); }};
+
+    AgentFilesTest()
+    {
+        writeFile(home.path / ".bashrc", "the person's own");
+        writeFile(home.path / "secret.txt", "a secret");
+        fs::create_directory(home.path / "Downloads");
+        writeFile(work.path / "receipt.txt", "a receipt");
+        fs::create_directories(work.path / "a");
+        fs::create_directories(work.path / "b");
+        writeFile(work.path / "a" / "note.txt", "note a");
+        writeFile(work.path / "b" / "note.txt", "note b");
+        writeFile(other.path / "photo.png", "a photo");
+        fs::create_symlink(home.path / ".bashrc", work.path / "bashrc-link");
+        fs::create_symlink(home.path / "secret.txt", work.path / "secret-link");
+        fs::create_symlink(work.path / "receipt.txt", work.path / "receipt-link");
+        fs::create_directory_symlink(home.path, work.path / "home-link");
+        EXPECT_EQ(mkfifo((work.path / "fifo").c_str(), 0600), 0);
+    }
+
+    // Saves get page bytes; uploads are answered once their copies are read.
+    FakeAnswer answer(const std::string& command)
+    {
+        JSON request = platform::readJSON(platform::base64Decode(command.substr(6)).value_or("")).value_or(JSON::object());
+        if (request["tool"] != "upload_file")
+            return {JSON({{"data", platform::base64Encode(pdfBytes)}, {"mimeType", "application/pdf"}}).dump()};
+        JSON names = JSON::array();
+        std::lock_guard lock(mutex);
+        for (const std::string& path : request["arguments"]["paths"]) {
+            struct stat status {};
+            stat(fs::path(path).parent_path().parent_path().c_str(), &status);
+            staged.push_back({path, readFile(path), status.st_mode & 07777});
+            names.push_back(fs::path(path).filename().string());
+        }
+        return {JSON({{"ok", true}, {"files", names}}).dump()};
+    }
+
+    // The answer to one call of a server started with the options.
+    JSON call(const std::string& name, const JSON& arguments, std::vector<std::string> options = {})
+    {
+        options.insert(options.begin(), "mcp");
+        JSON request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", name}, {"arguments", arguments}}}};
+        ToolRun run = runTool(tool, options, {
+            .home = home.path.string(),
+            .workingDirectory = work.path,
+            .standardInput = request.dump() + "\n",
+            .environment = {{"TMPDIR", temporary.path.string()}, {"XDG_CONFIG_HOME", (home.path / ".config").string()}},
+        });
+        EXPECT_EQ(run.status, 0) << run.standardError;
+        std::optional<JSON> response = platform::readJSON(run.standardOutput);
+        if (!response)
+            return JSON();
+        return platform::readJSON((*response)["result"]["content"][0]["text"].get<std::string>()).value_or(JSON());
+    }
+
+    std::string places() const
+    {
+        return work.path.string() + ", " + (home.path / "Downloads").string() + ", " + temporary.path.string();
+    }
+
+    std::string outside(const std::string& tool, const std::string& verb, const std::string& shown, const std::string& morePlaces = "") const
+    {
+        return tool + " may not " + verb + " " + shown + ": it is outside the places this agent may use (" + places() + morePlaces
+            + "); the person can allow more with corvctl mcp --allow-files DIR (or --allow-all-files) in the client's registration";
+    }
+
+    // Every file and link under the folders, with its bytes.
+    std::map<std::string, std::string> everything() const
+    {
+        std::map<std::string, std::string> found;
+        for (const fs::path& folder : {home.path, work.path, temporary.path, other.path}) {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+                if (entry.is_symlink())
+                    found[entry.path().string()] = "-> " + fs::read_symlink(entry.path()).string();
+                else if (entry.is_regular_file())
+                    found[entry.path().string()] = readFile(entry.path());
+                else
+                    found[entry.path().string()] = "";
+            }
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_F(AgentFilesTest, PathsOutsideTheAllowedPlacesOrNotToRegularFilesAreRefusedBeforeTheApp)
+{
+    std::string bashrc = (home.path / ".bashrc").string();
+    std::string homeName = home.path.filename().string();
+    struct Case {
+        std::string tool;
+        JSON arguments;
+        std::string error;
+        std::vector<std::string> options;
+    };
+    std::map<std::string, std::string> before = everything();
+    for (const Case& row : std::vector<Case> {
+             {"save_pdf", {{"path", bashrc}}, outside("save_pdf", "write", bashrc)},
+             {"save_screenshot", {{"path", "bashrc-link"}}, outside("save_screenshot", "write", (work.path / "bashrc-link").string() + " (which leads to " + bashrc + ")")},
+             {"save_pdf", {{"path", "home-link/.bashrc"}}, outside("save_pdf", "write", (work.path / "home-link/.bashrc").string() + " (which leads to " + bashrc + ")")},
+             {"save_pdf", {{"path", "../" + homeName + "/.bashrc"}}, outside("save_pdf", "write", bashrc)},
+             {"save_pdf", {{"path", "fifo"}}, "save_pdf may not write " + (work.path / "fifo").string() + ": it is a FIFO, not a regular file"},
+             {"save_pdf", {{"path", "receipt-link"}}, "save_pdf may not write " + (work.path / "receipt-link").string() + ": it is a symbolic link, not a regular file"},
+             {"save_pdf", {{"path", "."}}, "save_pdf may not write " + work.path.string() + ": it is a folder, not a regular file"},
+             {"upload_file", {{"paths", {(home.path / "secret.txt").string()}}}, outside("upload_file", "read", (home.path / "secret.txt").string())},
+             {"upload_file", {{"paths", {(work.path / "receipt.txt").string(), (work.path / "secret-link").string()}}},
+                 outside("upload_file", "read", (work.path / "secret-link").string() + " (which leads to " + (home.path / "secret.txt").string() + ")")},
+             {"upload_file", {{"paths", {(work.path / "fifo").string()}}}, "upload_file may not read " + (work.path / "fifo").string() + ": it is a FIFO, not a regular file"},
+             {"upload_file", {{"paths", {(work.path / "receipt-link").string()}}}, "upload_file may not read " + (work.path / "receipt-link").string() + ": it is a symbolic link, not a regular file"},
+             {"upload_file", {{"paths", {"receipt.txt"}}}, "receipt.txt is not an absolute path; give the whole path, from /"},
+             {"upload_file", {{"paths", {(work.path / "missing.txt").string()}}}, "cannot upload " + (work.path / "missing.txt").string() + ": No such file or directory"},
+             // Even the person's widest choice keeps the kinds of file.
+             {"save_pdf", {{"path", "/dev/null"}}, "save_pdf may not write /dev/null: it is a device, not a regular file", {"--allow-all-files"}},
+             {"upload_file", {{"paths", {"/dev/zero"}}}, "upload_file may not read /dev/zero: it is a device, not a regular file", {"--allow-all-files"}},
+             {"save_pdf", {{"path", "bashrc-link"}}, "save_pdf may not write " + (work.path / "bashrc-link").string() + ": it is a symbolic link, not a regular file", {"--allow-all-files"}},
+             {"upload_file", {{"paths", {(work.path / "fifo").string()}}}, "upload_file may not read " + (work.path / "fifo").string() + ": it is a FIFO, not a regular file", {"--allow-all-files"}},
+             // A place of the person's own does not widen to its neighbours.
+             {"save_pdf", {{"path", bashrc}}, outside("save_pdf", "write", bashrc, ", " + other.path.string()), {"--allow-files", other.path.string()}},
+         }) {
+        EXPECT_EQ(call(row.tool, row.arguments, row.options), JSON({{"error", row.error}})) << row.tool << " " << row.arguments;
+    }
+    EXPECT_TRUE(app.lines().empty());
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_F(AgentFilesTest, SavesGoInsideTheAllowedPlacesAndThoseThePersonAdds)
+{
+    struct Case {
+        std::string path;
+        fs::path written;
+        std::vector<std::string> options;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"page.pdf", work.path / "page.pdf"},
+             {(work.path / "a" / "absolute.pdf").string(), work.path / "a" / "absolute.pdf"},
+             {(temporary.path / "page.pdf").string(), temporary.path / "page.pdf"},
+             {(home.path / "Downloads" / "page.pdf").string(), home.path / "Downloads" / "page.pdf"},
+             {(other.path / "page.pdf").string(), other.path / "page.pdf", {"--allow-files", other.path.string()}},
+             {(other.path / "mine.pdf").string(), other.path / "mine.pdf", {"--allow-files", work.path.string(), "--allow-files", other.path.string()}},
+             {(home.path / ".bashrc").string(), home.path / ".bashrc", {"--allow-all-files"}},
+         }) {
+        JSON expected = {{"ok", true}, {"path", row.written.string()}, {"bytes", pdfBytes.size()}, {"mimeType", "application/pdf"}};
+        EXPECT_EQ(call("save_pdf", {{"path", row.path}}, row.options), expected) << row.path;
+        EXPECT_EQ(readFile(row.written), pdfBytes) << row.path;
+    }
+}
+
+TEST_F(AgentFilesTest, UploadsGiveTheAppPrivateCopiesUnderTheirOwnNames)
+{
+    JSON answer = call("upload_file", {{"paths", {(work.path / "receipt.txt").string(), (work.path / "a/note.txt").string(), (work.path / "b/note.txt").string()}}});
+    EXPECT_EQ(answer, JSON({{"ok", true}, {"files", {"receipt.txt", "note.txt", "note.txt"}}}));
+    JSON widened = call("upload_file", {{"paths", {(other.path / "photo.png").string()}}}, {"--allow-files", other.path.string()});
+    EXPECT_EQ(widened, JSON({{"ok", true}, {"files", {"photo.png"}}}));
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(staged.size(), 4u);
+    const std::pair<std::string, std::string> expected[] = {{"receipt.txt", "a receipt"}, {"note.txt", "note a"}, {"note.txt", "note b"}, {"photo.png", "a photo"}};
+    for (size_t index = 0; index < staged.size(); ++index) {
+        const StagedFile& copy = staged[index];
+        EXPECT_EQ(fs::path(copy.path).filename(), expected[index].first);
+        EXPECT_EQ(copy.bytes, expected[index].second);
+        EXPECT_TRUE(copy.path.starts_with(temporary.path.string() + "/")) << copy.path;
+        EXPECT_EQ(copy.folderMode, 0700u) << copy.path;
+    }
+    EXPECT_NE(staged[1].path, staged[2].path);
+    // The copies go with the server that made them.
+    EXPECT_TRUE(fs::is_empty(temporary.path));
+}
+
+TEST(AgentFilesOptions, AnUnknownOptionOrAMissingFolderIsAnError)
+{
+    for (const std::vector<std::string>& arguments : {std::vector<std::string> {"mcp", "--allow-file", "/x"}, {"mcp", "--allow-files"}, {"mcp", "extra"}}) {
+        ToolRun run = runTool(tool, arguments, {.standardInput = ""});
+        EXPECT_EQ(run.status, 1) << arguments[1];
+        EXPECT_TRUE(run.standardOutput.empty());
+        EXPECT_TRUE(run.standardError.starts_with("Error: ")) << run.standardError;
+        EXPECT_NE(run.standardError.find("Usage: corvctl mcp [--allow-files DIR]... [--allow-all-files]"), std::string::npos) << run.standardError;
+    }
+}
