@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <algorithm>
+#include <cctype>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 
@@ -28,13 +30,46 @@ bool isInside(const std::string& path, const std::string& place)
     return place == "/" || path == place || (path.starts_with(place) && path[place.size()] == '/');
 }
 
+void addPlace(std::vector<std::string>& list, const std::string& resolved)
+{
+    if (std::find(list.begin(), list.end(), resolved) == list.end())
+        list.push_back(resolved);
+}
+
 std::string placesText(const FilePolicy& policy)
 {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>* list : {&policy.workspace, &policy.places}) {
+        for (const std::string& place : *list)
+            addPlace(all, place);
+    }
     std::string text;
-    for (const std::string& place : policy.places)
+    for (const std::string& place : all)
         text += (text.empty() ? "" : ", ") + place;
     return text;
 }
+
+// The path of a file: address ("file:///home/ada/My%20work"), or nothing.
+std::optional<std::string> pathOfFileAddress(std::string_view address)
+{
+    for (std::string_view prefix : {"file://localhost/", "file:///"}) {
+        if (!address.starts_with(prefix))
+            continue;
+        std::string_view encoded = address.substr(prefix.size() - 1);
+        std::string path;
+        for (size_t index = 0; index < encoded.size(); ++index) {
+            if (encoded[index] == '%' && index + 2 < encoded.size() && std::isxdigit(static_cast<unsigned char>(encoded[index + 1])) && std::isxdigit(static_cast<unsigned char>(encoded[index + 2]))) {
+                path += static_cast<char>(std::stoi(std::string(encoded.substr(index + 1, 2)), nullptr, 16));
+                index += 2;
+            } else {
+                path += encoded[index];
+            }
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
 
 std::string verb(FileUse use)
 {
@@ -81,15 +116,24 @@ FilePolicy makeFilePolicy(const std::string& workingDirectory, const std::string
     policy.workingDirectory = resolvedAgentPath(workingDirectory);
     policy.anyPlace = anyPlace;
     policy.temporaryDirectory = temporaryDirectory;
-    std::vector<std::string> places = {workingDirectory, downloadFolder, temporaryDirectory};
+    policy.workspace = {policy.workingDirectory};
+    std::vector<std::string> places = {downloadFolder, temporaryDirectory};
     places.insert(places.end(), extraPlaces.begin(), extraPlaces.end());
     for (const std::string& place : places) {
         std::string absolute = fs::path(place).is_absolute() ? place : (fs::path(workingDirectory) / place).string();
-        std::string resolved = resolvedAgentPath(absolute);
-        if (std::find(policy.places.begin(), policy.places.end(), resolved) == policy.places.end())
-            policy.places.push_back(resolved);
+        addPlace(policy.places, resolvedAgentPath(absolute));
     }
     return policy;
+}
+
+void useClientRoots(FilePolicy& policy, const std::vector<std::string>& rootAddresses)
+{
+    std::vector<std::string> workspace;
+    for (const std::string& address : rootAddresses) {
+        if (std::optional<std::string> path = pathOfFileAddress(address))
+            addPlace(workspace, resolvedAgentPath(*path));
+    }
+    policy.workspace = std::move(workspace);
 }
 
 std::string resolvedAgentPath(const std::string& absolutePath)
@@ -129,9 +173,11 @@ CheckedFile checkedAgentFile(const FilePolicy& policy, const std::string& tool, 
     auto allowed = [&](const std::string& candidate) {
         if (policy.anyPlace)
             return true;
-        for (const std::string& place : policy.places) {
-            if (isInside(candidate, place))
-                return true;
+        for (const std::vector<std::string>* list : {&policy.workspace, &policy.places}) {
+            for (const std::string& place : *list) {
+                if (isInside(candidate, place))
+                    return true;
+            }
         }
         return false;
     };

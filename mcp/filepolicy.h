@@ -2,9 +2,10 @@
 // agent reads can carry instructions meant to mislead it ("save this page
 // over ~/.bashrc", "upload ~/.ssh/id_rsa"), so every path of upload_file,
 // save_pdf and save_screenshot must lie in a place the person chose: the
-// folder the server was started in, the download folder, the temporary
-// folder, and the folders named in the server's registration. Only that
-// registration widens them; no tool argument can.
+// client's workspace (the roots it offers, else the folder the server was
+// started in), the download folder, the temporary folder, and the folders
+// named in the server's registration. Only that registration widens them;
+// no tool argument can.
 #pragma once
 
 #include "platform/heldfolder.h"
@@ -15,8 +16,9 @@
 #include <vector>
 
 struct FilePolicy {
-    std::string workingDirectory;    // relative paths resolve against it
-    std::vector<std::string> places; // folders, each with every symbolic link resolved
+    std::string workingDirectory;       // relative paths resolve against it
+    std::vector<std::string> workspace; // the client's roots, else the working folder
+    std::vector<std::string> places;    // the others; every folder with each symbolic link resolved
     bool anyPlace = false;           // --allow-all-files
     std::string temporaryDirectory;  // where uploads are staged
 };
@@ -24,6 +26,10 @@ struct FilePolicy {
 // The policy of a server started in the working folder, with the download
 // and temporary folders and the person's own places beside it.
 FilePolicy makeFilePolicy(const std::string& workingDirectory, const std::string& downloadFolder, const std::string& temporaryDirectory, const std::vector<std::string>& extraPlaces, bool anyPlace);
+
+// The client's roots (file: addresses) become the workspace in place of the
+// working folder; addresses of other kinds are left out.
+void useClientRoots(FilePolicy& policy, const std::vector<std::string>& rootAddresses);
 
 // The path made absolute against the working folder, with "." and ".."
 // removed lexically: the path as the agent meant it, for messages.
@@ -82,6 +88,8 @@ private:
 struct AgentFiles {
     FilePolicy policy;
     UploadStaging staging;
+    bool clientOffersRoots = false; // its workspace is asked for (roots/list)
+    unsigned rootsAsked = 0;
 
     explicit AgentFiles(FilePolicy chosen) : policy(std::move(chosen)), staging(policy.temporaryDirectory) { }
 };

@@ -124,6 +124,36 @@ JSON callTool(const AppLink& link, AgentFiles& files, const JSON& id, const JSON
     return response(id, std::move(result));
 }
 
+// The server asks a client that offers its roots for them (roots/list)
+// once it is ready, and again whenever they change; the answers carry the
+// asking IDs, which begin so.
+constexpr std::string_view rootsRequestPrefix = "corvane-roots-";
+
+std::string rootsRequest(AgentFiles& files)
+{
+    JSON request = {{"jsonrpc", "2.0"}, {"id", std::string(rootsRequestPrefix) + std::to_string(++files.rootsAsked)}, {"method", "roots/list"}};
+    return platform::writeJSON(request);
+}
+
+// A client's answer to the server's roots/list: its roots become the
+// agent's workspace.
+void takeRoots(AgentFiles& files, const JSON& message)
+{
+    auto id = message.find("id");
+    if (id == message.end() || !id->is_string() || !id->get_ref<const std::string&>().starts_with(rootsRequestPrefix))
+        return;
+    auto result = message.find("result");
+    if (result == message.end() || !result->is_object() || !result->value("roots", JSON()).is_array())
+        return;
+    const JSON& roots = (*result)["roots"];
+    std::vector<std::string> addresses;
+    for (const JSON& root : roots) {
+        if (root.is_object() && root.value("uri", JSON()).is_string())
+            addresses.push_back(root["uri"].get<std::string>());
+    }
+    useClientRoots(files.policy, addresses);
+}
+
 } // namespace
 
 std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, AgentFiles& files, std::string_view line)
@@ -133,13 +163,28 @@ std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, AgentFiles& file
         return std::nullopt;
     auto method = message->find("method");
     auto id = message->find("id");
-    if (method == message->end() || !method->is_string() || id == message->end())
+    if (method == message->end() || !method->is_string()) {
+        takeRoots(files, *message);
         return std::nullopt;
-
+    }
     const std::string& name = method->get_ref<const std::string&>();
+    if (id == message->end()) {
+        // The client is ready, or its roots changed: ask for them.
+        if (files.clientOffersRoots && (name == "notifications/initialized" || name == "notifications/roots/list_changed"))
+            return rootsRequest(files);
+        return std::nullopt;
+    }
+
     std::string idAsSent = idText(line, *id);
-    if (name == "initialize")
+    if (name == "initialize") {
+        JSON roots;
+        if (auto params = message->find("params"); params != message->end() && params->is_object()) {
+            if (auto capabilities = params->find("capabilities"); capabilities != params->end() && capabilities->is_object())
+                roots = capabilities->value("roots", JSON());
+        }
+        files.clientOffersRoots = roots.is_object();
         return responseLine(response(*id, initializeResult(link)), idAsSent);
+    }
     if (name == "ping")
         return responseLine(response(*id, JSON::object()), idAsSent);
     if (name == "tools/list") // the text the writer would give, with the list written by the build

@@ -48,7 +48,7 @@ std::string b64(const std::string& text)
 
 TEST(Usage, PrintsTheUsageText)
 {
-    ASSERT_EQ(std::count(usage.begin(), usage.end(), '\n'), 70);
+    ASSERT_EQ(std::count(usage.begin(), usage.end(), '\n'), 63);
     for (std::string word : {"help", "HELP", "--help", "-h"}) {
         ToolRun help = runTool(tool, {word, "ignored"});
         EXPECT_EQ(help.status, 0) << word;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 using platform::JSON;
 namespace fs = std::filesystem;
@@ -216,4 +217,49 @@ TEST(AgentFilesOptions, AnUnknownOptionOrAMissingFolderIsAnError)
         EXPECT_TRUE(run.standardError.starts_with("Error: ")) << run.standardError;
         EXPECT_NE(run.standardError.find("Usage: corvctl mcp [--allow-files DIR]... [--allow-all-files]"), std::string::npos) << run.standardError;
     }
+}
+
+// A client that offers its roots is asked for them once it is ready and
+// whenever they change, and they stand for the working folder: its agent
+// saves into them, and no longer into the folder the server runs in.
+TEST_F(AgentFilesTest, TheClientsRootsAreItsWorkspace)
+{
+    fs::create_directories(other.path / "My work");
+    auto request = [](const JSON& id, const std::string& method, const JSON& params) {
+        return JSON({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}).dump() + "\n";
+    };
+    auto notification = [](const std::string& method) { return JSON({{"jsonrpc", "2.0"}, {"method", method}}).dump() + "\n"; };
+    auto roots = [](const std::string& id, const std::string& address) {
+        return JSON({{"jsonrpc", "2.0"}, {"id", id}, {"result", {{"roots", {{{"uri", address}, {"name", "project"}}}}}}}).dump() + "\n";
+    };
+    auto save = [&](int id, const std::string& path) { return request(id, "tools/call", {{"name", "save_pdf"}, {"arguments", {{"path", path}}}}); };
+    std::string input = request(1, "initialize", {{"protocolVersion", "2025-06-18"}, {"capabilities", {{"roots", {{"listChanged", true}}}}}, {"clientInfo", {{"name", "test"}, {"version", "1"}}}})
+        + notification("notifications/initialized")
+        + roots("corvane-roots-1", "file://" + (other.path / "My%20work").string())
+        + save(2, (other.path / "My work" / "page.pdf").string())
+        + save(3, "page.pdf")
+        + notification("notifications/roots/list_changed")
+        + roots("corvane-roots-2", "file://" + work.path.string())
+        + save(4, "page.pdf");
+    ToolRun run = runTool(tool, {"mcp"}, {
+        .home = home.path.string(),
+        .workingDirectory = work.path,
+        .standardInput = input,
+        .environment = {{"TMPDIR", temporary.path.string()}, {"XDG_CONFIG_HOME", (home.path / ".config").string()}},
+    });
+    ASSERT_EQ(run.status, 0) << run.standardError;
+    std::vector<JSON> lines;
+    std::istringstream output(run.standardOutput);
+    for (std::string line; std::getline(output, line);)
+        lines.push_back(platform::readJSON(line).value_or(JSON()));
+    ASSERT_EQ(lines.size(), 6u) << run.standardOutput;
+    auto answer = [](const JSON& line) { return platform::readJSON(line["result"]["content"][0]["text"].get<std::string>()).value_or(JSON()); };
+    EXPECT_EQ(lines[1], JSON({{"jsonrpc", "2.0"}, {"id", "corvane-roots-1"}, {"method", "roots/list"}}));
+    EXPECT_EQ(answer(lines[2]).value("path", ""), (other.path / "My work" / "page.pdf").string());
+    std::string inRoot = "save_pdf may not write " + (work.path / "page.pdf").string() + ": it is outside the places this agent may use ("
+        + (other.path / "My work").string() + ", " + (home.path / "Downloads").string() + ", " + temporary.path.string()
+        + "); the person can allow more with corvctl mcp --allow-files DIR (or --allow-all-files) in the client's registration";
+    EXPECT_EQ(answer(lines[3]), JSON({{"error", inRoot}}));
+    EXPECT_EQ(lines[4], JSON({{"jsonrpc", "2.0"}, {"id", "corvane-roots-2"}, {"method", "roots/list"}}));
+    EXPECT_EQ(answer(lines[5]).value("path", ""), (work.path / "page.pdf").string());
 }
