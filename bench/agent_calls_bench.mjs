@@ -89,7 +89,8 @@ async function startRaw(viewSize) {
 }
 
 const view = "[innerWidth, innerHeight, devicePixelRatio]";
-const [ours, peer] = await Promise.all([startCorvctl(tool, bundleIdentifier), startPeer()]);
+// The fixture is a file, which the person lets the agent open.
+const [ours, peer] = await Promise.all([startCorvctl(tool, bundleIdentifier, undefined, { allowFiles: [path.join(here, "pages")] }), startPeer()]);
 let raw;
 try {
   await ours.callTool("navigate_page", { url: page });

@@ -7,9 +7,13 @@
 // Usage: node bench/snapshots.mjs CORVCTL BUNDLE_IDENTIFIER ADDRESS...
 // Needs `npm ci --prefix bench/peers` first.
 import { startCorvctl, startPeer, textOf } from "./mcpservers.mjs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 const [tool, bundleIdentifier, ...addresses] = process.argv.slice(2);
-const [ours, peer] = await Promise.all([startCorvctl(tool, bundleIdentifier), startPeer()]);
+// The pages are files, which the person lets the agent open.
+const folders = [...new Set(addresses.filter((address) => address.startsWith("file:")).map((address) => path.dirname(fileURLToPath(address))))];
+const [ours, peer] = await Promise.all([startCorvctl(tool, bundleIdentifier, undefined, { allowFiles: folders }), startPeer()]);
 const snapshots = {};
 try {
   for (const address of addresses) {

@@ -152,6 +152,21 @@ JSON savedFile(const AppLink& link, const FilePolicy& policy, const std::string&
     return mcpWriteBase64Result(mcpAppRequest(link, name, arguments, fileSavingTimeout), *target);
 }
 
+// Why the address a page is to open is not for the agent, when it is not.
+std::optional<std::string> addressRefusal(const FilePolicy& policy, const std::string& name, const JSON& arguments)
+{
+    auto address = arguments.find("url");
+    bool opensAddress = name == "navigate_page" || name == "new_page" || name == "new_hidden_page";
+    if (!opensAddress || address == arguments.end() || !address->is_string())
+        return std::nullopt;
+    try {
+        checkAgentAddress(policy, name, address->get<std::string>());
+    } catch (const FileRefusal& refusal) {
+        return refusal.what();
+    }
+    return std::nullopt;
+}
+
 // Gives the app checked copies of the agent's files in place of the files
 // themselves; the answer still names the files as the agent gave them.
 JSON uploadedFiles(const AppLink& link, AgentFiles& files, const JSON& arguments)
@@ -195,7 +210,9 @@ JSON mcpCallTool(const AppLink& link, AgentFiles& files, const std::string& name
 {
     JSON normalised = mcpNormaliseArguments(arguments);
     JSON answer;
-    if (isFileSavingTool(name))
+    if (std::optional<std::string> refusal = addressRefusal(files.policy, name, normalised))
+        answer = errorAnswer(*refusal);
+    else if (isFileSavingTool(name))
         answer = savedFile(link, files.policy, name, normalised);
     else if (name == "upload_file")
         answer = uploadedFiles(link, files, normalised);

@@ -82,10 +82,44 @@ std::string shownPath(const std::string& given, const std::string& resolved)
     return given == resolved ? given : given + " (which leads to " + resolved + ")";
 }
 
-[[noreturn]] void refuseOutside(const FilePolicy& policy, const std::string& tool, FileUse use, const std::string& shown)
+[[noreturn]] void refuseOutside(const FilePolicy& policy, const std::string& tool, const std::string& action, const std::string& shown)
 {
-    throw FileRefusal(tool + " may not " + verb(use) + " " + shown + ": it is outside the places this agent may use (" + placesText(policy)
+    throw FileRefusal(tool + " may not " + action + " " + shown + ": it is outside the places this agent may use (" + placesText(policy)
         + "); the person can allow more with corvctl mcp --allow-files DIR (or --allow-all-files) in the client's registration");
+}
+
+bool insidePlaces(const FilePolicy& policy, const std::string& resolved)
+{
+    if (policy.anyPlace)
+        return true;
+    for (const std::vector<std::string>* list : {&policy.workspace, &policy.places}) {
+        for (const std::string& place : *list) {
+            if (isInside(resolved, place))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The scheme of an address as the app reads what an agent gives it
+// (lower-cased), or nothing for one the app takes as a host and gives
+// https:// ("localhost:8080", "example.com/a").
+std::optional<std::string> schemeOf(const std::string& address)
+{
+    size_t colon = address.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0])))
+        return std::nullopt;
+    std::string scheme;
+    for (size_t index = 0; index < colon; ++index) {
+        char character = address[index];
+        if (!std::isalnum(static_cast<unsigned char>(character)) && character != '+' && character != '-' && character != '.')
+            return std::nullopt;
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    }
+    static const std::vector<std::string> withoutSlashes = {"about", "data", "javascript", "blob", "mailto", "file", "view-source", "chrome"};
+    if (address.compare(colon, 3, "://") != 0 && std::find(withoutSlashes.begin(), withoutSlashes.end(), scheme) == withoutSlashes.end())
+        return std::nullopt;
+    return scheme;
 }
 
 std::string kindOf(mode_t mode)
@@ -170,19 +204,9 @@ CheckedFile checkedAgentFile(const FilePolicy& policy, const std::string& tool, 
     } else {
         resolved = withoutTrailingSlash((fs::path(resolvedAgentPath(fs::path(given).parent_path().string())) / name).string());
     }
-    auto allowed = [&](const std::string& candidate) {
-        if (policy.anyPlace)
-            return true;
-        for (const std::vector<std::string>* list : {&policy.workspace, &policy.places}) {
-            for (const std::string& place : *list) {
-                if (isInside(candidate, place))
-                    return true;
-            }
-        }
-        return false;
-    };
+    auto allowed = [&](const std::string& candidate) { return insidePlaces(policy, candidate); };
     if (!allowed(resolved))
-        refuseOutside(policy, tool, use, shownPath(given, resolved));
+        refuseOutside(policy, tool, verb(use), shownPath(given, resolved));
     if (name.empty()) // the root
         refuseKind(tool, use, given, S_IFDIR);
 
@@ -191,7 +215,7 @@ CheckedFile checkedAgentFile(const FilePolicy& policy, const std::string& tool, 
     if (status && S_ISLNK(status->st_mode)) {
         std::string leadsTo = resolvedAgentPath(resolved);
         if (!allowed(leadsTo))
-            refuseOutside(policy, tool, use, shownPath(given, leadsTo));
+            refuseOutside(policy, tool, verb(use), shownPath(given, leadsTo));
     }
     if (status && !S_ISREG(status->st_mode))
         refuseKind(tool, use, shownPath(given, resolved), status->st_mode);
@@ -232,4 +256,29 @@ std::string UploadStaging::stagedCopy(const CheckedFile& source)
     platform::HeldFolder staging = platform::HeldFolder::open(folder).makeFolder(copyFolder);
     staging.copyInto(source.name, file);
     return (fs::path(folder) / copyFolder / source.name).string();
+}
+
+void checkAgentAddress(const FilePolicy& policy, const std::string& tool, const std::string& address)
+{
+    std::string trimmed = address;
+    trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
+    trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+    std::optional<std::string> scheme = schemeOf(trimmed);
+    if (!scheme)
+        return;
+    static const std::vector<std::string> internal = {
+        "chrome", "chrome-extension", "chrome-untrusted", "chrome-search", "devtools", "view-source", "filesystem",
+    };
+    bool blankPage = *scheme == "about" && (trimmed == "about:blank" || trimmed == "about:srcdoc");
+    if (std::find(internal.begin(), internal.end(), *scheme) != internal.end() || (*scheme == "about" && !blankPage))
+        throw FileRefusal(tool + " may not open " + trimmed + ": the browser's own pages are not open to agents");
+    if (*scheme != "file")
+        return;
+    std::optional<std::string> path = pathOfFileAddress(trimmed);
+    if (!path)
+        throw FileRefusal(tool + " may not open " + trimmed + ": only files on this computer (file:///…) can be opened, in the places this agent may use");
+    std::string cut = path->substr(0, path->find_first_of("?#"));
+    std::string resolved = resolvedAgentPath(cut);
+    if (!insidePlaces(policy, resolved))
+        refuseOutside(policy, tool, "open", cut == resolved ? trimmed : trimmed + " (which leads to " + resolved + ")");
 }

@@ -45,6 +45,13 @@ struct FileRefusal : std::runtime_error {
 // would be.
 std::string resolvedAgentPath(const std::string& absolutePath);
 
+// Refuses an address that an agent asks a page to open (navigate_page,
+// new_page, new_hidden_page) when it is one of the browser's own pages
+// (chrome:, devtools:, view-source:, about: but for the blank page…) or a
+// file outside the places: throws FileRefusal with the text for the agent.
+// Other addresses pass.
+void checkAgentAddress(const FilePolicy& policy, const std::string& tool, const std::string& address);
+
 enum class FileUse { read, write };
 
 // A file an agent call may use: its checked folder, held open, and its name

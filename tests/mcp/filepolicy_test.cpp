@@ -263,3 +263,43 @@ TEST_F(AgentFilesTest, TheClientsRootsAreItsWorkspace)
     EXPECT_EQ(lines[4], JSON({{"jsonrpc", "2.0"}, {"id", "corvane-roots-2"}, {"method", "roots/list"}}));
     EXPECT_EQ(answer(lines[5]).value("path", ""), (work.path / "page.pdf").string());
 }
+
+// The pages an agent asks to open: the browser's own pages and files outside
+// the places are refused before the app; the web and files inside pass.
+TEST_F(AgentFilesTest, AgentsOpenNeitherTheBrowsersOwnPagesNorFilesOutsideThePlaces)
+{
+    std::string passwd = "file:///etc/passwd";
+    std::string outsideText = "it is outside the places this agent may use (" + places()
+        + "); the person can allow more with corvctl mcp --allow-files DIR (or --allow-all-files) in the client's registration";
+    struct Case {
+        std::string tool;
+        std::string url;
+        std::string error; // empty: reaches the app
+    };
+    for (const Case& row : std::vector<Case> {
+             {"navigate_page", passwd, "navigate_page may not open " + passwd + ": " + outsideText},
+             {"new_hidden_page", passwd, "new_hidden_page may not open " + passwd + ": " + outsideText},
+             {"new_page", "file://" + (work.path / "secret-link").string(), "new_page may not open file://" + (work.path / "secret-link").string() + " (which leads to " + (home.path / "secret.txt").string() + "): " + outsideText},
+             {"navigate_page", "chrome://settings", "navigate_page may not open chrome://settings: the browser's own pages are not open to agents"},
+             {"navigate_page", " CHROME://version", "navigate_page may not open CHROME://version: the browser's own pages are not open to agents"},
+             {"new_page", "chrome:version", "new_page may not open chrome:version: the browser's own pages are not open to agents"},
+             {"navigate_page", "view-source:file:///etc/passwd", "navigate_page may not open view-source:file:///etc/passwd: the browser's own pages are not open to agents"},
+             {"navigate_page", "devtools://devtools/bundled/inspector.html", "navigate_page may not open devtools://devtools/bundled/inspector.html: the browser's own pages are not open to agents"},
+             {"navigate_page", "chrome-extension://abc/page.html", "navigate_page may not open chrome-extension://abc/page.html: the browser's own pages are not open to agents"},
+             {"navigate_page", "about:settings", "navigate_page may not open about:settings: the browser's own pages are not open to agents"},
+             {"navigate_page", "file://server/share/x", "navigate_page may not open file://server/share/x: only files on this computer (file:///…) can be opened, in the places this agent may use"},
+             {"navigate_page", "file://" + (work.path / "receipt.txt").string(), ""},
+             {"new_hidden_page", "http://127.0.0.1:9/", ""},
+             {"navigate_page", "localhost:8080/app", ""},
+             {"navigate_page", "about:blank", ""},
+         }) {
+        size_t linesBefore = app.lines().size();
+        JSON answer = call(row.tool, {{"url", row.url}});
+        if (row.error.empty()) {
+            EXPECT_EQ(app.lines().size(), linesBefore + 1) << row.url;
+        } else {
+            EXPECT_EQ(answer, JSON({{"error", row.error}})) << row.url;
+            EXPECT_EQ(app.lines().size(), linesBefore) << row.url;
+        }
+    }
+}

@@ -14,6 +14,7 @@ import { deliveryRows } from "./deliveryrows.mjs";
 import { connect, startWebServer, stopApp } from "./harness.mjs";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import http from "node:http";
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -270,6 +271,8 @@ function callTable(web, home) {
     ["back in the same page", "navigate_page", (p) => ({ pageId: p.hidden, url: web.address("second-page.html") }), page({ title: "Second page" })],
     ["and back again", "navigate_page", (p) => ({ pageId: p.hidden, action: "back" }), page({ title: "First page", loading: false })],
     ["an address without a scheme gets https://", "navigate_page", (p) => ({ pageId: p.hidden, url: "127.0.0.1:1/" }), { error: /^could not open https:\/\/127\.0\.0\.1:1\/: net::ERR_/ }],
+    ["a file outside the agent's places is not opened", "navigate_page", (p) => ({ pageId: p.hidden, url: "file:///etc/passwd" }), { error: /^navigate_page may not open file:\/\/\/etc\/passwd: it is outside the places this agent may use \(/ }],
+    ["nor are the browser's own pages", "new_hidden_page", { url: "chrome://settings" }, { error: "new_hidden_page may not open chrome://settings: the browser's own pages are not open to agents" }],
     ["closed", "close_page", (p) => ({ pageId: p.hidden }), (p) => ({ ok: true, pageId: p.hidden })],
     ["nor is it closed again", "close_page", (p) => ({ pageId: p.hidden }), { error: /^there is no page page-\d+; list_pages names the open pages$/ }],
     ["a closed page's ID names no page", "show_page", (p) => ({ pageId: p.hidden }), { error: /^there is no page page-\d+; list_pages names the open pages$/ }],
@@ -487,15 +490,17 @@ async function twoAgents(tool, home, web) {
 }
 
 // A page whose renderer crashes ends the call waiting in it at once, says
-// so until it loads anew, and a load into a crash says so too; a page that
-// closes itself as it loads is answered at once. The first crash comes from
-// the terminal, in the page the agent is waiting on.
+// so until it loads anew, and a load that a crash ends says so too; a page
+// that closes itself as it loads is answered at once. The crashes come from
+// the terminal (an agent may not open the browser's own pages), in the page
+// the agent is waiting on.
 async function pagesThatGoAway(client, tool, home, web) {
   const crashed = /^page page-\d+ has crashed; navigate it again/;
   const opened = await call(client, "new_page", { url: web.address("first-page.html") });
   const pageId = opened.page.pageId;
   const waiting = call(client, "evaluate_script", { pageId, script: "new Promise(() => {})" });
-  const terminal = spawn(tool, ["open", "chrome://crash"], { env: { ...process.env, HOME: home }, stdio: "ignore" });
+  const crashFromTheTerminal = () => spawn(tool, ["open", "chrome://crash"], { env: { ...process.env, HOME: home }, stdio: "ignore" });
+  const terminal = crashFromTheTerminal();
   const ended = new Promise((resolve) => terminal.on("exit", resolve));
   const crashedAt = await new Promise((resolve) => terminal.on("spawn", () => resolve(Date.now())));
   const answer = await waiting;
@@ -505,16 +510,27 @@ async function pagesThatGoAway(client, tool, home, web) {
   const listed = (await call(client, "list_pages", {})).pages.find((page) => page.pageId === pageId);
   assert.equal(listed.crashed, true, JSON.stringify(listed));
   assert.match((await call(client, "take_snapshot", { pageId })).error ?? "", crashed);
-  // A crashed page ignores an address that would crash it again.
-  assert.match((await call(client, "navigate_page", { pageId, url: "chrome://crash" })).error ?? "", crashed);
+  // The agent may not crash it again.
+  assert.match((await call(client, "navigate_page", { pageId, url: "chrome://crash" })).error ?? "", /the browser's own pages are not open to agents$/);
 
   const revived = await call(client, "navigate_page", { pageId, url: web.address("second-page.html") });
   assert.deepEqual([revived.page.title, revived.page.crashed], ["Second page", undefined]);
   assert.equal((await call(client, "take_snapshot", { pageId })).snapshot, "h1 Second page");
+  // A load that never answers, ended by a crash.
+  const silent = http.createServer(() => {});
+  await new Promise((resolve) => silent.listen(0, "127.0.0.1", resolve));
+  const asked = new Promise((resolve) => silent.once("request", resolve));
+  const loading = call(client, "navigate_page", { pageId, url: `http://127.0.0.1:${silent.address().port}/never` });
+  await asked;
   let started = Date.now();
-  const intoCrash = await call(client, "navigate_page", { pageId, url: "chrome://crash" });
-  console.log(`a load into a crash was answered after ${Date.now() - started} ms`);
+  const second = crashFromTheTerminal();
+  const secondEnded = new Promise((resolve) => second.on("exit", resolve));
+  const intoCrash = await loading;
+  console.log(`a load that a crash ended was answered ${Date.now() - started} ms after the crash began`);
   assert.match(intoCrash.error ?? "", crashed, JSON.stringify(intoCrash));
+  await secondEnded;
+  silent.closeAllConnections();
+  silent.close();
   await call(client, "close_page", { pageId });
 
   // An incognito page starts with no history, so the browser lets it close itself.
