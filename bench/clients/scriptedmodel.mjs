@@ -1,24 +1,25 @@
 // A scripted model on 127.0.0.1 for the real agent clients: enough of the
 // Anthropic Messages API (as Claude Code calls it, streamed as server-sent
 // events) and of the OpenAI Responses API (as the Codex CLI calls it) for one
-// turn of work. A request that offers the screenshot tool is answered with a
-// call of it; the request that carries its result back is searched for the
-// image the client gave its model, which is recorded; then the turn ends.
+// turn of work. It follows a plan of tool calls (by default one
+// take_screenshot): a request that offers the plan's first tool is answered
+// with a call of it; each request that carries a call's result back is
+// searched for the image the client gave its model, which is recorded with
+// the result, and answered with the plan's next call, or the turn's end.
 // Any other request (a title, a summary, a check) gets a short text answer.
 import http from "node:http";
 
-const toolName = "take_screenshot";
 const pngSignature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
-// The offered tool whose name ends with the screenshot tool's, wherever the
+// The offered tool whose name ends with the tool's name, wherever the
 // client put it (a plain tool, a function, or a namespace of tools).
-function offeredTool(tools) {
+function offeredTool(tools, toolName) {
   for (const tool of tools ?? []) {
     const name = tool.name ?? tool.function?.name;
     if (typeof name === "string" && name.endsWith(toolName))
       return { name, namespace: undefined };
     if (Array.isArray(tool.tools)) {
-      const inner = offeredTool(tool.tools);
+      const inner = offeredTool(tool.tools, toolName);
       if (inner)
         return { name: inner.name, namespace: inner.namespace ?? tool.name };
     }
@@ -106,12 +107,30 @@ function responsesAnswer(response, item, number) {
 }
 
 // Starts the model; `onRequest(method, path, body)` sees every request (for
-// a log). `firstCall()` is the record of the screenshot call the model made,
-// if it made one: its ID and tool, and once the client has sent it back, the
-// result the model got and the size of the PNG image in it (0 for none).
-export async function startScriptedModel({ onRequest } = {}) {
+// a log); plan: the calls to make, in order, [{tool, input}]. `calls()` are
+// the records of the calls the model made: each one's ID and tool, and once
+// the client has sent it back, the result the model got and the size of the
+// PNG image in it (0 for none); `firstCall()` the first of them.
+export async function startScriptedModel({ onRequest, plan = [{ tool: "take_screenshot", input: {} }] } = {}) {
   const calls = new Map(); // call ID → the record of what came back
   let number = 0;
+  // Answers with a call of the plan's step, when its tool is offered.
+  const makeCall = (response, body, anthropic, step) => {
+    const tool = offeredTool(body.tools, step.tool);
+    if (!tool)
+      return false;
+    const callId = anthropic ? `toolu_${number}` : `call_${number}`;
+    calls.set(callId, { callId, tool });
+    if (anthropic) {
+      anthropicAnswer(response, body, { type: "tool_use", id: callId, name: tool.name, input: step.input }, number);
+    } else {
+      const item = { type: "function_call", id: `fc_${number}`, call_id: callId, name: tool.name, arguments: JSON.stringify(step.input), status: "completed" };
+      if (tool.namespace)
+        item.namespace = tool.namespace;
+      responsesAnswer(response, item, number);
+    }
+    return true;
+  };
   const server = http.createServer((request, response) => {
     const chunks = [];
     request.on("data", (chunk) => chunks.push(chunk));
@@ -139,7 +158,8 @@ export async function startScriptedModel({ onRequest } = {}) {
         return;
       }
 
-      // The result of an earlier call ends the turn, once recorded.
+      // The result of an earlier call, once recorded, brings the next call
+      // of the plan, or the turn's end.
       for (const [callId, record] of calls) {
         const result = record.result ? undefined : resultFor(body, callId);
         if (!result)
@@ -147,7 +167,9 @@ export async function startScriptedModel({ onRequest } = {}) {
         const images = imagesIn(result).filter(isPNG);
         record.result = result;
         record.imageBytes = images.length ? images[0].length : 0;
-        const done = "The screenshot arrived.";
+        if (calls.size < plan.length && makeCall(response, body, anthropic, plan[calls.size]))
+          return;
+        const done = "The results arrived.";
         if (anthropic)
           anthropicAnswer(response, body, { type: "text", text: done }, number);
         else
@@ -155,20 +177,8 @@ export async function startScriptedModel({ onRequest } = {}) {
         return;
       }
 
-      const tool = offeredTool(body.tools);
-      if (tool && calls.size === 0) {
-        const callId = anthropic ? `toolu_${number}` : `call_${number}`;
-        calls.set(callId, { callId, tool });
-        if (anthropic) {
-          anthropicAnswer(response, body, { type: "tool_use", id: callId, name: tool.name, input: {} }, number);
-        } else {
-          const item = { type: "function_call", id: `fc_${number}`, call_id: callId, name: tool.name, arguments: "{}", status: "completed" };
-          if (tool.namespace)
-            item.namespace = tool.namespace;
-          responsesAnswer(response, item, number);
-        }
+      if (calls.size === 0 && makeCall(response, body, anthropic, plan[0]))
         return;
-      }
       if (anthropic)
         anthropicAnswer(response, body, { type: "text", text: "OK." }, number);
       else
@@ -179,6 +189,7 @@ export async function startScriptedModel({ onRequest } = {}) {
   return {
     address: `http://127.0.0.1:${server.address().port}`,
     firstCall: () => [...calls.values()][0],
+    calls: () => [...calls.values()],
     close: () => new Promise((resolve) => {
       server.close(resolve);
       server.closeAllConnections();

@@ -8,6 +8,11 @@
 // tool was called, whether the image reached the model and its size, or
 // what the model got instead.
 //
+// Then each client's agent uploads two files through a page's file input:
+// one in its workspace (the client's working folder, which Claude Code
+// offers as its root and which Codex leaves to corvctl's own working folder)
+// and one outside it, which corvctl mcp must refuse before the app.
+//
 // Codex runs an MCP tool in exec mode only when the server's tools need no
 // approval: the bench sets default_tools_approval_mode = "approve" for it,
 // as the README tells users to.
@@ -17,7 +22,7 @@
 // namespace of its own with only the loopback interface, where the system
 // lets it make one (unshare -rn), and says so where it cannot.
 //
-// Usage: node bench/clients/screenshot_reach_bench.mjs CORVCTL [BUNDLE_IDENTIFIER [LOG_FILE]]
+// Usage: node bench/clients/clients_bench.mjs CORVCTL [BUNDLE_IDENTIFIER [LOG_FILE]]
 // LOG_FILE gets every request the clients made to the model, one JSON a line.
 // Needs the clients installed: npm ci --prefix bench/clients.
 import { execFile, execFileSync, spawn, spawnSync } from "node:child_process";
@@ -32,7 +37,7 @@ const isolatedMark = "--in-a-network-of-its-own";
 const isolated = process.argv.at(-1) === isolatedMark;
 const [toolArgument, bundleIdentifier = "app.corvane.browser", logFile] = process.argv.slice(2).filter((argument) => argument !== isolatedMark);
 if (!toolArgument) {
-  console.error("usage: node screenshot_reach_bench.mjs CORVCTL [BUNDLE_IDENTIFIER [LOG_FILE]]");
+  console.error("usage: node clients_bench.mjs CORVCTL [BUNDLE_IDENTIFIER [LOG_FILE]]");
   process.exit(2);
 }
 if (!isolated) {
@@ -41,7 +46,7 @@ if (!isolated) {
     const run = spawnSync("unshare", [...bringUpLoopback, process.execPath, ...process.argv.slice(1), isolatedMark], { stdio: "inherit" });
     process.exit(run.status ?? 1);
   }
-  console.error("screenshot_reach_bench: no network namespace of its own (unshare -rn failed); the clients run on the machine's network");
+  console.error("clients_bench: no network namespace of its own (unshare -rn failed); the clients run on the machine's network");
 }
 const tool = path.resolve(toolArgument);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -65,15 +70,17 @@ function version(binary) {
   return execFileSync(path.join(binaries, binary), ["--version"], { encoding: "utf8" }).trim();
 }
 
-// The fixture page, served from 127.0.0.1.
+// The fixture page, and a page with a file input, served from 127.0.0.1.
 async function startPageServer() {
   const page = readFileSync(path.join(here, "../pages/article.html"));
+  const upload = '<!doctype html><title>Upload</title><input type="file" id="file" aria-label="Attachment">';
   const server = http.createServer((request, response) => {
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
-    response.end(page);
+    response.end(request.url.startsWith("/upload") ? upload : page);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { server, address: `http://127.0.0.1:${server.address().port}/article.html` };
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return { server, address: `${origin}/article.html`, upload: `${origin}/upload.html` };
 }
 
 // Run without blocking: the page server answers from this process.
@@ -121,7 +128,7 @@ const clients = [
     start(model) {
       const config = path.join(root, "claude-mcp.json");
       writeFileSync(config, JSON.stringify({ mcpServers: { corvane: { type: "stdio", command: tool, args: ["mcp"], env: { HOME: home } } } }));
-      return run("claude", ["-p", prompt, "--mcp-config", config, "--strict-mcp-config", "--allowedTools", "mcp__corvane__take_screenshot", "--output-format", "json", "--model", "claude-sonnet-4-5"], {
+      return run("claude", ["-p", prompt, "--mcp-config", config, "--strict-mcp-config", "--allowedTools", "mcp__corvane__take_screenshot,mcp__corvane__upload_file", "--output-format", "json", "--model", "claude-sonnet-4-5"], {
         ...baseEnvironment(),
         ANTHROPIC_BASE_URL: model.address,
         ANTHROPIC_API_KEY: "scripted-model",
@@ -160,6 +167,20 @@ const clients = [
 
 const pages = await startPageServer();
 const rows = [];
+const uploads = [];
+const inside = path.join(work, "inside.txt");
+const outside = path.join(home, "outside.txt");
+writeFileSync(inside, "in the workspace\n");
+writeFileSync(outside, "the person's own\n");
+// What a call of the plan answered: uploaded, or refused and why; the
+// clients nest the answer's text in their own, escaped again.
+const told = (record) => {
+  const plain = JSON.stringify(record?.result ?? "no answer").replace(/\\/g, "");
+  const refusal = /may not read [^:]*: (it is outside the places this agent may use|it is [^,]*, not a regular file)/.exec(plain);
+  if (refusal)
+    return `refused: ${refusal[1]}`;
+  return /"ok": ?true/.test(plain) ? "uploaded" : `other: ${plain.slice(0, 160)}`;
+};
 try {
   await corvctl("open", pages.address);
   await corvctl("wait");
@@ -175,6 +196,18 @@ try {
       row.instead = call?.result ? JSON.stringify(call.result).slice(0, 300) : `no result; the client ended with ${ended.status}: ${ended.output.slice(-600)}`;
     rows.push(row);
   }
+  await corvctl("open", pages.upload);
+  await corvctl("wait");
+  for (const client of clients) {
+    const model = await startScriptedModel({
+      plan: [{ tool: "upload_file", input: { selector: "#file", paths: [inside] } }, { tool: "upload_file", input: { selector: "#file", paths: [outside] } }],
+      onRequest: logFile ? (method, pathname, body) => appendFileSync(logFile, JSON.stringify({ client: client.name, method, pathname, body }) + "\n") : undefined,
+    });
+    await client.start(model);
+    const [first, second] = model.calls();
+    await model.close();
+    uploads.push({ client: client.name, inside: told(first), outside: told(second) });
+  }
 } finally {
   await stopApp(home, bundleIdentifier);
   pages.server.close();
@@ -188,3 +221,7 @@ for (const row of rows)
   console.log(`| ${row.client} | ${row.version} | ${row.called ? "yes" : "no"} | ${row.reached ? "yes" : "no"} | ${row.bytes} |`);
 for (const row of rows.filter((row) => row.instead))
   console.log(`\n${row.client} gave its model instead: ${row.instead}`);
+console.log(`\n| Client | upload_file of ${path.basename(inside)} in its workspace | upload_file of ${outside.replace(root, "…")} |`);
+console.log("|---|---|---|");
+for (const row of uploads)
+  console.log(`| ${row.client} | ${row.inside} | ${row.outside} |`);
