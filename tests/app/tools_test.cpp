@@ -6,6 +6,8 @@
 #include "app/model/navigation.h"
 #include "app/model/tabs.h"
 #include "app/tools/agent.h"
+#include "app/tools/registry.h"
+#include "mcp/toolslist.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -536,4 +538,19 @@ TEST(Dialogs, APageThatAsksBeforeItUnloadsAnswersClosePageWithTheDialog)
     EXPECT_EQ(fake.call("close_page", {{"pageId", "page-2"}}),
         JSON({{"ok", true}, {"pageId", "page-2"}, {"dialog", {{"type", "beforeunload"}, {"message", ""}, {"defaultPrompt", ""}}}}));
     EXPECT_EQ(fake.call("handle_dialog", {{"pageId", "page-2"}}).value("accepted", false), true);
+}
+
+// Every tool that corvctl mcp lists has a row in the app's table, in the
+// same order, and the table has no other: a tool renamed on one side only
+// would be listed and answer "unsupported tool", or never be reached.
+TEST(ToolTable, HoldsARowForEveryToolTheServerListsAndNoOther)
+{
+    std::vector<std::string> listed;
+    for (const JSON& tool : platform::readJSON(builtInMCPToolsText).value_or(JSON::array()))
+        listed.push_back(tool.value("name", ""));
+    ASSERT_EQ(listed.size(), 53u);
+    std::vector<std::string> rows;
+    for (const ToolRow& row : toolRows())
+        rows.emplace_back(row.name);
+    EXPECT_EQ(rows, listed);
 }
