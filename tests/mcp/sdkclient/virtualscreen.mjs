@@ -10,13 +10,14 @@ import path from "node:path";
 const wait = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
 // Waits for a condition that an X client's answer tells (a window appearing,
-// the focus moving); there is no event to wait on from here.
+// the focus moving); there is no event to wait on from here. what: the
+// words for the failure, or a function that gives them then.
 export async function until(condition, what, seconds = 15) {
   for (const end = Date.now() + seconds * 1000; Date.now() < end; await wait(50)) {
     if (await condition())
       return;
   }
-  assert.fail(`${what} did not happen within ${seconds} seconds`);
+  assert.fail(`${typeof what === "function" ? what() : what} did not happen within ${seconds} seconds`);
 }
 
 // A virtual screen of the test's own (Xvfb picks a free display number) with
@@ -34,14 +35,35 @@ export async function startScreen(manager = "openbox") {
     server.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
   });
   const managerHome = mkdtempSync(path.join(tmpdir(), `${manager}-home-`));
-  const managing = manager === "none" ? undefined : spawn(manager, manager === "openbox" ? ["--sm-disable"] : [], { env: { ...process.env, DISPLAY: display, HOME: managerHome }, stdio: "ignore" });
+  // A manager that ends before it is up (on a busy machine) is started
+  // again, a few times. Its output is not read: a manager that writes while
+  // it holds the whole screen would wait for a reader that waits for it.
+  let managing;
+  let starts = 0;
+  let ended = "";
+  const startManager = () => {
+    starts++;
+    const started = spawn(manager, manager === "openbox" ? ["--sm-disable"] : [], { env: { ...process.env, DISPLAY: display, HOME: managerHome }, stdio: "ignore" });
+    started.exited = false;
+    started.on("exit", (code, signal) => {
+      started.exited = true;
+      ended = `it ended with ${code ?? signal}`;
+    });
+    managing = started;
+  };
   const x = (...args) => {
     const result = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: display }, encoding: "utf8" });
     return result.status === 0 ? result.stdout.trim() : "";
   };
   // The manager is up once it names itself on the root window.
-  if (managing)
-    await until(() => spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, encoding: "utf8" }).stdout.includes("window id"), `${manager} starting`);
+  if (manager !== "none") {
+    startManager();
+    await until(() => {
+      if (managing.exited && starts < 3)
+        startManager();
+      return spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], { env: { ...process.env, DISPLAY: display }, encoding: "utf8" }).stdout.includes("window id");
+    }, () => `${manager} starting (started ${starts} times${ended ? `; ${ended}` : ""})`, 30);
+  }
   return {
     display,
     // The active window, by its title.
