@@ -2,6 +2,7 @@
 // one, and making private folders.
 #include "platform/platform.h"
 
+#include "platform/heldfolder.h"
 #include "platform/systemerror.h"
 
 #include <fcntl.h>
@@ -13,23 +14,6 @@
 #include <system_error>
 
 namespace platform {
-
-namespace {
-
-void writeAll(int file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t count = write(file, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            throwSystemError("write", errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(count));
-    }
-}
-
-} // namespace
 
 void writeFileAtomically(const std::string& path, std::string_view bytes)
 {

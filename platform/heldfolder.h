@@ -13,6 +13,10 @@
 
 namespace platform {
 
+// Writes every byte to the open file, going on after interruptions; throws
+// std::system_error ("write") when it cannot.
+void writeAll(int file, std::string_view bytes);
+
 // An open file descriptor, closed when the value goes away.
 class OwnedDescriptor {
 public:

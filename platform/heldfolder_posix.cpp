@@ -21,6 +21,8 @@ constexpr int folderAccess = O_PATH;
 constexpr int folderAccess = O_RDONLY;
 #endif
 
+} // namespace
+
 void writeAll(int file, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -33,8 +35,6 @@ void writeAll(int file, std::string_view bytes)
         bytes.remove_prefix(static_cast<size_t>(count));
     }
 }
-
-} // namespace
 
 OwnedDescriptor& OwnedDescriptor::operator=(OwnedDescriptor&& other) noexcept
 {
