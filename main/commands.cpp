@@ -108,17 +108,29 @@ void runHelp(const Invocation&)
 
 void runMCP(const Invocation& invocation)
 {
-    const std::string usage = "Usage: corvctl mcp [--allow-files DIR]... [--allow-all-files]";
+    const std::string usage = "Usage: corvctl mcp [--allow-files DIR]... [--allow-all-files] [--allowed-origins LIST] [--blocked-origins LIST]";
     std::vector<std::string> rest = invocation.rest();
     std::vector<std::string> extraPlaces;
+    std::vector<OriginPattern> allowedOrigins, blockedOrigins;
     bool anyPlace = false;
     for (size_t index = 0; index < rest.size(); ++index) {
-        if (rest[index] == "--allow-all-files") {
+        const std::string& option = rest[index];
+        if (option == "--allow-all-files") {
             anyPlace = true;
-        } else if (rest[index] == "--allow-files") {
+        } else if (option == "--allow-files") {
             if (index + 1 == rest.size() || rest[index + 1].empty())
                 fail("Error: --allow-files needs a folder\n" + usage);
             extraPlaces.push_back(rest[++index]);
+        } else if (option == "--allowed-origins" || option == "--blocked-origins") {
+            if (index + 1 == rest.size() || platform::trimmingWhitespace(rest[index + 1]).empty())
+                fail("Error: " + option + " needs a list of origins, such as \"example.com;*.example.org\"\n" + usage);
+            std::vector<OriginPattern>& list = option == "--allowed-origins" ? allowedOrigins : blockedOrigins;
+            try {
+                std::vector<OriginPattern> given = parseOriginList(rest[++index]);
+                list.insert(list.end(), given.begin(), given.end());
+            } catch (const std::invalid_argument& error) {
+                fail("Error: " + option + ": " + error.what() + "\n" + usage);
+            }
         } else {
             fail("Error: unknown option '" + rest[index] + "' for mcp\n" + usage);
         }
@@ -128,7 +140,7 @@ void runMCP(const Invocation& invocation)
     if (error)
         fail("Error: could not find the working folder: " + error.message());
     FilePolicy policy = makeFilePolicy(workingDirectory, platform::userDownloadFolder(platform::homeDirectory()), platform::temporaryDirectory(), extraPlaces, anyPlace);
-    runMCPServer(invocation.link, policy);
+    runMCPServer(invocation.link, policy, allowedOrigins, blockedOrigins);
 }
 
 void runOpen(const Invocation& invocation)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -90,9 +91,11 @@ std::string mcpJSONString(const JSON& value)
     return value.dump();
 }
 
-JSON mcpAppRequest(const AppLink& link, const std::string& name, const JSON& arguments, double timeoutSeconds)
+JSON mcpAppRequest(const AppLink& link, const std::string& name, const JSON& arguments, double timeoutSeconds, const JSON& confinement)
 {
     JSON request = {{"tool", name}, {"arguments", mcpNormaliseArguments(arguments)}};
+    if (!confinement.is_null())
+        request["confinement"] = confinement;
     std::string command = "agent " + platform::base64Encode(platform::writeJSON(request));
     std::string answer;
     try {
@@ -135,8 +138,9 @@ namespace {
 
 // Saves the page where the agent asked, once the path is checked: the
 // folder is held open from the check to the write.
-JSON savedFile(const AppLink& link, const FilePolicy& policy, const std::string& name, const JSON& arguments)
+JSON savedFile(const AppLink& link, const AgentFiles& files, const std::string& name, const JSON& arguments)
 {
+    const FilePolicy& policy = files.policy;
     auto path = arguments.find("path");
     if (path == arguments.end() || !path->is_string())
         return errorAnswer(name + " requires path");
@@ -149,22 +153,22 @@ JSON savedFile(const AppLink& link, const FilePolicy& policy, const std::string&
     } catch (const std::system_error& error) {
         return errorAnswer("could not write " + agentAbsolutePath(policy, given) + ": " + error.code().message());
     }
-    return mcpWriteBase64Result(mcpAppRequest(link, name, arguments, fileSavingTimeout), *target);
+    return mcpWriteBase64Result(mcpAppRequest(link, name, arguments, fileSavingTimeout, files.rulesJSON), *target);
 }
 
-// Why the address a page is to open is not for the agent, when it is not.
-std::optional<std::string> addressRefusal(const FilePolicy& policy, const std::string& name, const JSON& arguments)
+// Why the address a page is to open is not for the agent, when it is not:
+// told at once, before the app, which keeps to the same rules.
+std::optional<std::string> openingRefusal(const AgentRules& rules, const std::string& name, const JSON& arguments)
 {
+    static const std::set<std::string, std::less<>> opening = {"navigate_page", "new_page", "new_hidden_page", "create_window", "create_hidden_window"};
     auto address = arguments.find("url");
-    bool opensAddress = name == "navigate_page" || name == "new_page" || name == "new_hidden_page";
-    if (!opensAddress || address == arguments.end() || !address->is_string())
+    if (!opening.contains(name) || address == arguments.end() || !address->is_string())
         return std::nullopt;
-    try {
-        checkAgentAddress(policy, name, address->get<std::string>());
-    } catch (const FileRefusal& refusal) {
-        return refusal.what();
-    }
-    return std::nullopt;
+    const std::string& given = address->get_ref<const std::string&>();
+    std::optional<std::string> reason = addressRefusal(rules, given);
+    if (!reason)
+        return std::nullopt;
+    return name + " may not open " + platform::trimmingWhitespace(given) + ": " + *reason;
 }
 
 // Gives the app checked copies of the agent's files in place of the files
@@ -173,11 +177,11 @@ JSON uploadedFiles(const AppLink& link, AgentFiles& files, const JSON& arguments
 {
     auto paths = arguments.find("paths");
     if (paths == arguments.end() || !paths->is_array())
-        return mcpAppRequest(link, "upload_file", arguments, toolTimeout); // the app says what is wrong
+        return mcpAppRequest(link, "upload_file", arguments, toolTimeout, files.rulesJSON); // the app says what is wrong
     std::vector<CheckedFile> sources;
     for (const JSON& path : *paths) {
         if (!path.is_string())
-            return mcpAppRequest(link, "upload_file", arguments, toolTimeout);
+            return mcpAppRequest(link, "upload_file", arguments, toolTimeout, files.rulesJSON);
         const std::string& given = path.get_ref<const std::string&>();
         if (!given.starts_with('/'))
             return errorAnswer(given + " is not an absolute path; give the whole path, from /");
@@ -201,7 +205,7 @@ JSON uploadedFiles(const AppLink& link, AgentFiles& files, const JSON& arguments
     }
     JSON staged = arguments;
     staged["paths"] = std::move(copies);
-    return mcpAppRequest(link, "upload_file", staged, toolTimeout);
+    return mcpAppRequest(link, "upload_file", staged, toolTimeout, files.rulesJSON);
 }
 
 } // namespace
@@ -210,14 +214,14 @@ JSON mcpCallTool(const AppLink& link, AgentFiles& files, const std::string& name
 {
     JSON normalised = mcpNormaliseArguments(arguments);
     JSON answer;
-    if (std::optional<std::string> refusal = addressRefusal(files.policy, name, normalised))
+    if (std::optional<std::string> refusal = openingRefusal(files.rules, name, normalised))
         answer = errorAnswer(*refusal);
     else if (isFileSavingTool(name))
-        answer = savedFile(link, files.policy, name, normalised);
+        answer = savedFile(link, files, name, normalised);
     else if (name == "upload_file")
         answer = uploadedFiles(link, files, normalised);
     else
-        answer = mcpAppRequest(link, name, normalised, toolTimeout);
+        answer = mcpAppRequest(link, name, normalised, toolTimeout, files.rulesJSON);
 
     auto data = answer.find("data");
     auto mimeType = answer.find("mimeType");

@@ -17,7 +17,9 @@ platform::JSON mcpCallTool(const AppLink& link, AgentFiles& files, const std::st
 // that the app reads in camelCase, at the top level only.
 platform::JSON mcpNormaliseArguments(const platform::JSON& arguments);
 
-platform::JSON mcpAppRequest(const AppLink& link, const std::string& name, const platform::JSON& arguments, double timeoutSeconds);
+// One "agent" request; the confinement, when given, goes with it as the
+// request's "confinement" member, for the app to apply to the agent's pages.
+platform::JSON mcpAppRequest(const AppLink& link, const std::string& name, const platform::JSON& arguments, double timeoutSeconds, const platform::JSON& confinement = {});
 
 // Writes the answer's Base64 "data" to the checked file (atomically) and reports it.
 platform::JSON mcpWriteBase64Result(const platform::JSON& answer, const CheckedFile& file);

@@ -8,6 +8,7 @@
 // no tool argument can.
 #pragma once
 
+#include "applink/agentrules.h"
 #include "platform/heldfolder.h"
 
 #include <stdexcept>
@@ -40,17 +41,12 @@ struct FileRefusal : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The absolute path with its deepest existing ancestor's symbolic links and
-// ".." resolved, and the rest of it made plain: where a file made at the path
-// would be.
-std::string resolvedAgentPath(const std::string& absolutePath);
+// The workspace and the other places, each once.
+std::vector<std::string> allPlaces(const FilePolicy& policy);
 
-// Refuses an address that an agent asks a page to open (navigate_page,
-// new_page, new_hidden_page) when it is one of the browser's own pages
-// (chrome:, devtools:, view-source:, about: but for the blank page…) or a
-// file outside the places: throws FileRefusal with the text for the agent.
-// Other addresses pass.
-void checkAgentAddress(const FilePolicy& policy, const std::string& tool, const std::string& address);
+// The rules the agent's pages keep to: its places, and the origins the
+// person allows or blocks.
+AgentRules agentRulesOf(const FilePolicy& policy, std::vector<OriginPattern> allowedOrigins, std::vector<OriginPattern> blockedOrigins);
 
 enum class FileUse { read, write };
 
@@ -91,12 +87,25 @@ private:
     unsigned copies = 0;
 };
 
-// What the server's calls may do with the person's files, for as long as it runs.
+// What the server's calls may do with the person's files and which pages
+// they may open, for as long as it runs.
 struct AgentFiles {
     FilePolicy policy;
     UploadStaging staging;
+    std::vector<OriginPattern> allowedOrigins, blockedOrigins;
+    AgentRules rules;            // made again whenever the policy changes
+    platform::JSON rulesJSON;    // as each request carries them
     bool clientOffersRoots = false; // its workspace is asked for (roots/list)
     unsigned rootsAsked = 0;
 
-    explicit AgentFiles(FilePolicy chosen) : policy(std::move(chosen)), staging(policy.temporaryDirectory) { }
+    explicit AgentFiles(FilePolicy chosen, std::vector<OriginPattern> allowed = {}, std::vector<OriginPattern> blocked = {})
+        : policy(std::move(chosen)), staging(policy.temporaryDirectory), allowedOrigins(std::move(allowed)), blockedOrigins(std::move(blocked))
+    {
+        policyChanged();
+    }
+    void policyChanged()
+    {
+        rules = agentRulesOf(policy, allowedOrigins, blockedOrigins);
+        rulesJSON = agentRulesJSON(rules);
+    }
 };

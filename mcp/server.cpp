@@ -152,6 +152,7 @@ void takeRoots(AgentFiles& files, const JSON& message)
             addresses.push_back(root["uri"].get<std::string>());
     }
     useClientRoots(files.policy, addresses);
+    files.policyChanged();
 }
 
 } // namespace
@@ -194,10 +195,10 @@ std::optional<MCPAnswerLine> mcpAnswerLine(const AppLink& link, AgentFiles& file
     return responseLine(mcpError(*id, methodNotFound, "Method not found: " + name), idAsSent);
 }
 
-void runMCPServer(const AppLink& link, const FilePolicy& policy)
+void runMCPServer(const AppLink& link, const FilePolicy& policy, const std::vector<OriginPattern>& allowedOrigins, const std::vector<OriginPattern>& blockedOrigins)
 {
     platform::keepFreedMemory();
-    AgentFiles files(policy);
+    AgentFiles files(policy, allowedOrigins, blockedOrigins);
     std::string line;
     while (platform::readStandardInputLine(line)) {
         if (!line.empty() && line.back() == '\r')

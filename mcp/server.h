@@ -13,8 +13,9 @@
 // Answers requests from standard input until it ends; then returns, and the
 // process exits with status 0. Throws std::system_error when standard output
 // can no longer be written (the client is gone). The agent's calls use files
-// only where the policy allows.
-void runMCPServer(const AppLink& link, const FilePolicy& files);
+// only where the policy allows, and their pages open only the origins the
+// lists allow.
+void runMCPServer(const AppLink& link, const FilePolicy& files, const std::vector<OriginPattern>& allowedOrigins = {}, const std::vector<OriginPattern>& blockedOrigins = {});
 
 // One line of JSON text that answers a request: its text, then the tool list
 // built into the tool when it answers tools/list (written from where it lies

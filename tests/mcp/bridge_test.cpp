@@ -79,8 +79,15 @@ TEST_F(BridgeTest, ArgumentsReachTheAppWithCamelCaseAliasesAtTheTopLevelOnly)
     expected["fullPage"] = true;
     expected["pageIds"] = JSON::array({"a"});
     ASSERT_EQ(requests().size(), 2u);
-    EXPECT_EQ(requests()[0], JSON({{"tool", "drag"}, {"arguments", expected}}));
-    EXPECT_EQ(requests()[1], JSON::parse(R"({"tool":"drag","arguments":{"pageId":"p2"}})"));
+    // Each request carries the agent's rules beside the call, for the app.
+    std::vector<JSON> calls;
+    for (JSON request : requests()) {
+        EXPECT_TRUE(request["confinement"].is_object()) << request;
+        request.erase("confinement");
+        calls.push_back(request);
+    }
+    EXPECT_EQ(calls[0], JSON({{"tool", "drag"}, {"arguments", expected}}));
+    EXPECT_EQ(calls[1], JSON::parse(R"({"tool":"drag","arguments":{"pageId":"p2"}})"));
 }
 
 TEST_F(BridgeTest, AnswersBecomeTextResultsWithStructuredContentWhenTheyFitTheOutputSchema)

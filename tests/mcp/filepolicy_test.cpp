@@ -208,14 +208,26 @@ TEST_F(AgentFilesTest, UploadsGiveTheAppPrivateCopiesUnderTheirOwnNames)
     EXPECT_TRUE(fs::is_empty(temporary.path));
 }
 
-TEST(AgentFilesOptions, AnUnknownOptionOrAMissingFolderIsAnError)
+TEST(AgentFilesOptions, AnUnknownOptionAMissingFolderOrABadOriginIsAnError)
 {
-    for (const std::vector<std::string>& arguments : {std::vector<std::string> {"mcp", "--allow-file", "/x"}, {"mcp", "--allow-files"}, {"mcp", "extra"}}) {
-        ToolRun run = runTool(tool, arguments, {.standardInput = ""});
-        EXPECT_EQ(run.status, 1) << arguments[1];
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    for (const Case& row : std::vector<Case> {
+             {{"mcp", "--allow-file", "/x"}, "Error: unknown option '--allow-file' for mcp"},
+             {{"mcp", "--allow-files"}, "Error: --allow-files needs a folder"},
+             {{"mcp", "extra"}, "Error: unknown option 'extra' for mcp"},
+             {{"mcp", "--blocked-origins", " "}, "Error: --blocked-origins needs a list of origins"},
+             {{"mcp", "--allowed-origins", "example.com;https://example.com/path"}, "Error: --allowed-origins: 'https://example.com/path' is not an origin"},
+             {{"mcp", "--blocked-origins", "gopher://x"}, "Error: --blocked-origins: 'gopher://x' is not an origin"},
+             {{"mcp", "--blocked-origins", "x.test:99999"}, "Error: --blocked-origins: 'x.test:99999' is not an origin"},
+         }) {
+        ToolRun run = runTool(tool, row.arguments, {.standardInput = ""});
+        EXPECT_EQ(run.status, 1) << row.arguments[1];
         EXPECT_TRUE(run.standardOutput.empty());
-        EXPECT_TRUE(run.standardError.starts_with("Error: ")) << run.standardError;
-        EXPECT_NE(run.standardError.find("Usage: corvctl mcp [--allow-files DIR]... [--allow-all-files]"), std::string::npos) << run.standardError;
+        EXPECT_TRUE(run.standardError.starts_with(row.error)) << run.standardError;
+        EXPECT_NE(run.standardError.find("Usage: corvctl mcp [--allow-files DIR]... [--allow-all-files] [--allowed-origins LIST] [--blocked-origins LIST]"), std::string::npos) << run.standardError;
     }
 }
 
@@ -275,11 +287,14 @@ TEST_F(AgentFilesTest, AgentsOpenNeitherTheBrowsersOwnPagesNorFilesOutsideThePla
         std::string tool;
         std::string url;
         std::string error; // empty: reaches the app
+        std::vector<std::string> options = {};
     };
+    std::vector<std::string> origins = {"--blocked-origins", "http://127.0.0.1:8702, *.ads.example", "--allowed-origins", "127.0.0.1;example.com;*.ads.example"};
     for (const Case& row : std::vector<Case> {
              {"navigate_page", passwd, "navigate_page may not open " + passwd + ": " + outsideText},
              {"new_hidden_page", passwd, "new_hidden_page may not open " + passwd + ": " + outsideText},
-             {"new_page", "file://" + (work.path / "secret-link").string(), "new_page may not open file://" + (work.path / "secret-link").string() + " (which leads to " + (home.path / "secret.txt").string() + "): " + outsideText},
+             {"new_page", "file://" + (work.path / "secret-link").string(), "new_page may not open file://" + (work.path / "secret-link").string() + ": it leads to " + (home.path / "secret.txt").string() + ", which is" + outsideText.substr(5)},
+             {"create_hidden_window", passwd, "create_hidden_window may not open " + passwd + ": " + outsideText},
              {"navigate_page", "chrome://settings", "navigate_page may not open chrome://settings: the browser's own pages are not open to agents"},
              {"navigate_page", " CHROME://version", "navigate_page may not open CHROME://version: the browser's own pages are not open to agents"},
              {"new_page", "chrome:version", "new_page may not open chrome:version: the browser's own pages are not open to agents"},
@@ -287,14 +302,21 @@ TEST_F(AgentFilesTest, AgentsOpenNeitherTheBrowsersOwnPagesNorFilesOutsideThePla
              {"navigate_page", "devtools://devtools/bundled/inspector.html", "navigate_page may not open devtools://devtools/bundled/inspector.html: the browser's own pages are not open to agents"},
              {"navigate_page", "chrome-extension://abc/page.html", "navigate_page may not open chrome-extension://abc/page.html: the browser's own pages are not open to agents"},
              {"navigate_page", "about:settings", "navigate_page may not open about:settings: the browser's own pages are not open to agents"},
-             {"navigate_page", "file://server/share/x", "navigate_page may not open file://server/share/x: only files on this computer (file:///…) can be opened, in the places this agent may use"},
+             {"navigate_page", "file://server/share/x", "navigate_page may not open file://server/share/x: only files on this computer (file:///…) can be opened, in" + outsideText.substr(13)},
              {"navigate_page", "file://" + (work.path / "receipt.txt").string(), ""},
              {"new_hidden_page", "http://127.0.0.1:9/", ""},
              {"navigate_page", "localhost:8080/app", ""},
              {"navigate_page", "about:blank", ""},
+             {"navigate_page", "http://127.0.0.1:8702/x", "navigate_page may not open http://127.0.0.1:8702/x: its origin is blocked for this agent (--blocked-origins http://127.0.0.1:8702)", origins},
+             {"new_page", "HTTP://track.ADS.example/p", "new_page may not open HTTP://track.ADS.example/p: its origin is blocked for this agent (--blocked-origins *.ads.example)", origins},
+             {"navigate_page", "evil.example/login", "navigate_page may not open evil.example/login: its origin is not among those this agent may open (--allowed-origins 127.0.0.1;example.com;*.ads.example)", origins},
+             {"navigate_page", "blob:https://evil.example/1-2", "navigate_page may not open blob:https://evil.example/1-2: its origin is not among those this agent may open (--allowed-origins 127.0.0.1;example.com;*.ads.example)", origins},
+             {"navigate_page", "http://127.0.0.1:8701/x", "", origins},
+             {"navigate_page", "https://user@example.com:443/", "", origins},
+             {"navigate_page", "data:text/html,hi", "", origins},
          }) {
         size_t linesBefore = app.lines().size();
-        JSON answer = call(row.tool, {{"url", row.url}});
+        JSON answer = call(row.tool, {{"url", row.url}}, row.options);
         if (row.error.empty()) {
             EXPECT_EQ(app.lines().size(), linesBefore + 1) << row.url;
         } else {
