@@ -15,6 +15,14 @@
 // and the script; on both screenshots at least 1.2x faster than the peer and
 // within 1.1x of the raw capture.
 //
+// Then what an agent's rules cost per call: on the same app, two more
+// servers, each with a hidden page of its own, take turns at a load, a
+// snapshot, a script and a screenshot saved to a file. One has next to no
+// rules (--allow-all-files: no file is checked against places, and the
+// browser holds none of its page's requests); the other has its places and
+// both origin lists (every request of its page is held and judged by the
+// app, every path checked). Goal: the difference under 1 ms a call.
+//
 // Usage: node bench/agent_calls_bench.mjs CORVCTL [ROUNDS [BUNDLE_IDENTIFIER]]
 // Needs the peers installed: npm ci --prefix bench/peers
 import { startCorvctl, startPeer } from "./mcpservers.mjs";
@@ -88,6 +96,50 @@ async function startRaw(viewSize) {
   };
 }
 
+// The same calls through a server with next to no rules and one with many.
+async function rulesCost() {
+  const shot = (side) => path.join(side.home, `rules-${side.name}.png`);
+  const sides = {
+    open: await startCorvctl(tool, bundleIdentifier, ours.home, { rules: ["--allow-all-files"] }),
+    kept: await startCorvctl(tool, bundleIdentifier, ours.home, {
+      allowFiles: [path.join(here, "pages")],
+      rules: ["--blocked-origins", "tracker.example;http://127.0.0.1:9", "--allowed-origins", "127.0.0.1;localhost;*.example.com"],
+    }),
+  };
+  try {
+    for (const [name, side] of Object.entries(sides)) {
+      side.name = name;
+      side.pageId = (await side.callTool("new_hidden_page", { url: page })).structuredContent.page.pageId;
+    }
+    const ruledCalls = [
+      { what: "load (navigate_page)", call: (side) => ["navigate_page", { pageId: side.pageId, url: page }] },
+      { what: "take_snapshot", call: (side) => ["take_snapshot", { pageId: side.pageId }] },
+      { what: "evaluate_script", call: (side) => ["evaluate_script", { pageId: side.pageId, script: "document.title" }] },
+      { what: "save_screenshot", call: (side) => ["save_screenshot", { pageId: side.pageId, path: shot(side) }] },
+    ];
+    console.log(`\nthe agent's rules, median of ${rounds} rounds each, the two servers taking turns on one app`);
+    console.log(`${"call".padEnd(26)} ${"no rules ms".padStart(12)} ${"rules ms".padStart(9)} ${"difference ms".padStart(14)}`);
+    let goal = true;
+    for (const ruled of ruledCalls) {
+      const times = { open: [], kept: [] };
+      for (let round = -3; round < rounds; round++) {
+        for (const [name, side] of Object.entries(sides)) {
+          const time = await timed(side, ruled.call(side));
+          if (round >= 0)
+            times[name].push(time);
+        }
+      }
+      const difference = median(times.kept) - median(times.open);
+      goal = goal && difference < 1;
+      console.log(`${ruled.what.padEnd(26)} ${median(times.open).toFixed(2).padStart(12)} ${median(times.kept).toFixed(2).padStart(9)} ${difference.toFixed(2).padStart(14)}`);
+    }
+    console.log(`goal (the rules cost under 1 ms a call): ${goal ? "met" : "missed"}`);
+  } finally {
+    for (const side of Object.values(sides))
+      side.close();
+  }
+}
+
 const view = "[innerWidth, innerHeight, devicePixelRatio]";
 // The fixture is a file, which the person lets the agent open.
 const [ours, peer] = await Promise.all([startCorvctl(tool, bundleIdentifier, undefined, { allowFiles: [path.join(here, "pages")] }), startPeer()]);
@@ -134,6 +186,7 @@ try {
   }
   console.log(`goal (snapshot, evaluate: corvctl at least 2x faster than the peer): ${callsGoal ? "met" : "missed"}`);
   console.log(`goal (screenshots: corvctl at least 1.2x faster than the peer, within 1.1x of raw): ${screenshotGoal ? "met" : "missed"}`);
+  await rulesCost();
 } finally {
   await ours.close();
   peer.close();

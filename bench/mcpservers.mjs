@@ -116,8 +116,8 @@ export async function stopApp(home, bundleIdentifier) {
 // settings.json; environment adds to the server's (and so the app's).
 // allowFiles: folders outside the server's home that its agent may use, as a
 // person would register them (--allow-files).
-export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined, { settings, environment = {}, allowFiles = [] } = {}) {
-  const options = ["mcp", ...allowFiles.flatMap((folder) => ["--allow-files", folder])];
+export async function startCorvctl(tool, bundleIdentifier = "app.corvane.browser", sharedHome = undefined, { settings, environment = {}, allowFiles = [], rules = [] } = {}) {
+  const options = ["mcp", ...allowFiles.flatMap((folder) => ["--allow-files", folder]), ...rules];
   if (sharedHome) {
     const server = startServer(path.resolve(tool), options, { env: { ...process.env, HOME: sharedHome }, cwd: sharedHome });
     await server.initialize();

@@ -54,10 +54,11 @@ void attachToEveryPage(Transport& transport)
 
 void attachToFrames(Transport& transport, const std::string& sessionId)
 {
-    // The frame goes on loading meanwhile: the app only runs scripts in it later.
+    // The frame waits for the app to let it run, so that an agent's rules
+    // hold its requests from the first.
     transport.post({"Target.setAutoAttach", {
         {"autoAttach", true},
-        {"waitForDebuggerOnStart", false},
+        {"waitForDebuggerOnStart", true},
         {"flatten", true},
         {"filter", JSON::array({{{"type", "iframe"}, {"exclude", false}}, {{"exclude", true}}})},
     }, sessionId});

@@ -40,8 +40,8 @@ void discoverTargets(Transport& transport);
 void attachToEveryPage(Transport& transport);
 
 // Attaches a session to every frame inside the session's page or frame that
-// runs in a process of its own (site isolation), present and future; without
-// waiting.
+// runs in a process of its own (site isolation), present and future; each
+// waits to run until Runtime.runIfWaitingForDebugger on its session.
 void attachToFrames(Transport& transport, const std::string& sessionId);
 
 struct NewTarget {

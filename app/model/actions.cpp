@@ -60,6 +60,7 @@ PageWatch watchPage(Browser& browser, const PageRecord& page)
     if (current) {
         watch.loadsStarted = current->loadsStarted;
         watch.navigations = current->navigations;
+        watch.lastRefusalNumber = current->lastRefusalNumber;
     }
     for (const PageRecord& other : browser.model.pages())
         watch.pagesBefore.insert(other.pageId);
@@ -75,7 +76,7 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
     auto awaitReaction = [&] {
         browser.changes.waitUntil([&] {
             std::optional<PageRecord> page = browser.model.page(watch.pageId);
-            return !page || loadStarted(*page) || browser.model.dialogIn(watch.pageId) || newPageOf(browser, watch);
+            return !page || loadStarted(*page) || page->lastRefusalNumber != watch.lastRefusalNumber || browser.model.dialogIn(watch.pageId) || newPageOf(browser, watch);
         }, cdp::after(reactionSeconds));
     };
     awaitReaction();
@@ -115,7 +116,7 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
         // address: the blank document's own load is not the one to wait for.
         browser.changes.waitUntil([&] {
             std::optional<PageRecord> opened = browser.model.page(*result.newPageId);
-            return !opened || (opened->navigations > 0 && opened->url != "about:blank");
+            return !opened || (opened->navigations > 0 && opened->url != "about:blank") || opened->lastRefusalNumber != 0;
         }, std::min(loadDeadline, cdp::after(newPageStartSeconds)));
         waitForLoad(browser, *result.newPageId, loadDeadline);
     }

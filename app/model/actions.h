@@ -21,6 +21,7 @@ struct PageWatch {
     std::string pageId;
     uint64_t loadsStarted = 0;
     uint64_t navigations = 0;
+    uint64_t lastRefusalNumber = 0; // an opening the agent's rules refused is a reaction too
     std::set<std::string> pagesBefore;
     std::chrono::system_clock::time_point actedAt; // the page's Date shares this clock
 };

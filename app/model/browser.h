@@ -37,6 +37,7 @@ struct Browser {
     // The browser's screen, reached by the app itself (with a window, on X11); none headless.
     std::unique_ptr<screen::Connection> screen;
     std::mutex windowMaking; // one hidden page's window made at a time (offscreen.h)
+    std::atomic<uint64_t> openingsRefused {0}; // addresses an agent's rules kept its pages from (confinement.h)
 
     Changes changes;
     Model model {changes}; // pages, windows, groups and dialogs

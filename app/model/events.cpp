@@ -2,6 +2,7 @@
 // go into history. Runs on the transport's reader thread: it may post
 // commands but never wait for one.
 #include "app/model/browser.h"
+#include "app/model/confinement.h"
 #include "app/model/outline.h"
 
 #include "app/cdp/page.h"
@@ -94,16 +95,16 @@ std::optional<PageRecord> pageOwningSession(Browser& browser, const std::string&
 
 // A frame of another site, in a process of its own, attached through the
 // session of the page (or frame) that holds it; false when no page does.
-bool frameAttached(Browser& browser, const std::string& parentSession, const std::string& frameId, const std::string& session)
+std::optional<PageRecord> frameAttached(Browser& browser, const std::string& parentSession, const std::string& frameId, const std::string& session)
 {
     std::optional<PageRecord> page = pageOwningSession(browser, parentSession);
     if (!page)
-        return false;
+        return std::nullopt;
     browser.model.changePage(page->pageId, [&](PageRecord& record) {
         record.frameSessions[frameId] = session;
         return false;
     });
-    return true;
+    return page;
 }
 
 void frameDetached(Browser& browser, const std::string& session)
@@ -218,14 +219,19 @@ void handleEvent(Browser& browser, const JSON& event)
                 cdp::attachToFrames(transport, session);
                 cdp::runIfWaitingForDebugger(transport, session);
             } else if (isTab(target)) {
-                browser.model.pageAppeared(target);
+                PageRecord page = browser.model.pageAppeared(target);
                 browser.model.pageAttached(target.targetId, session);
+                page.sessionId = session;
                 cdp::enablePageEvents(transport, session);
                 cdp::attachToFrames(transport, session);
+                // A page an agent's page opened keeps to its rules from its first request.
+                interceptAsConfined(browser, page, session);
                 cdp::runIfWaitingForDebugger(transport, session);
-            } else if (target.type == "iframe" && frameAttached(browser, text(event, "sessionId"), target.targetId, session)) {
+            } else if (std::optional<PageRecord> page = target.type == "iframe" ? frameAttached(browser, text(event, "sessionId"), target.targetId, session) : std::nullopt) {
                 // Frames inside it that run in yet another process.
                 cdp::attachToFrames(transport, session);
+                interceptAsConfined(browser, *page, session);
+                cdp::runIfWaitingForDebugger(transport, session);
             } else {
                 cdp::runIfWaitingForDebugger(transport, session);
                 cdp::detachFromTarget(transport, session);
@@ -245,6 +251,8 @@ void handleEvent(Browser& browser, const JSON& event)
             pageCrashed(browser, text(params, "targetId"));
         } else if (method == "Target.targetDestroyed") {
             pageClosed(browser, text(params, "targetId"));
+        } else if (method == "Fetch.requestPaused") {
+            decidePausedRequest(browser, params, text(event, "sessionId"));
         } else if (method.starts_with("Page.")) {
             handlePageEvent(browser, method, params, text(event, "sessionId"));
         } else if (method == "Input.dragIntercepted") {

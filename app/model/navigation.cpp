@@ -1,6 +1,7 @@
 #include "app/model/navigation.h"
 
 #include "app/cdp/page.h"
+#include "app/model/confinement.h"
 #include "app/model/evaluation.h"
 #include "app/model/pagescripts.h"
 #include "platform/log.h"
@@ -112,6 +113,10 @@ std::string searchAddressFor(const std::string& searchAddress, const std::string
 void navigate(Browser& browser, const PageRecord& page, const std::string& address, cdp::Deadline deadline)
 {
     std::string session = sessionOf(browser, page.pageId, WhenCrashed::allow);
+    if (std::optional<PageRecord> current = browser.model.page(page.pageId)) {
+        if (std::optional<std::string> refusal = openingRefusal(browser, *current, address))
+            throw ToolError("page " + page.pageId + " may not open " + address + ": " + *refusal);
+    }
     setLoading(browser, page.pageId, true);
     cdp::Navigation navigation;
     try {
@@ -128,6 +133,8 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
     // An aborted navigation is a download or an empty answer: nothing failed.
     if (!navigation.errorText.empty() && navigation.errorText != "net::ERR_ABORTED") {
         setLoading(browser, page.pageId, false);
+        if (navigation.errorText == "net::ERR_UNSAFE_REDIRECT")
+            throw ToolError("could not open " + address + ": it redirects to an address that no page of the web may open, such as a file or one of the browser's own pages (net::ERR_UNSAFE_REDIRECT)");
         throw ToolError("could not open " + address + ": " + navigation.errorText);
     }
     // A move within the document, or nothing loaded at all: no loading events will come.

@@ -24,6 +24,7 @@ PageRecord Pages::appear(const cdp::TargetInfo& target)
     if (PageRecord* opener = target.openerId.empty() ? nullptr : byTarget(target.openerId)) {
         page.openerPageId = opener->pageId;
         page.hidden = opener->hidden;
+        page.confinement = opener->confinement;
     }
     pageByTarget[page.targetId] = page.pageId;
     result = pages[page.pageId] = page;

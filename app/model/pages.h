@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/cdp/target.h"
+#include "applink/agentrules.h"
 
 #include <cstdint>
 #include <map>
@@ -68,6 +69,14 @@ struct PageRecord {
     std::map<std::string, std::string> frameSessions;
     std::map<std::string, FrameRecord> frames; // frames of other origins reached, by frame ID (frames.h)
     std::vector<FrameNumbers> frameNumbers;
+    // The rules of the agent that last acted on the page (confinement.h);
+    // nothing once a terminal command has. A page it opens keeps them.
+    std::optional<AgentRules> confinement;
+    // The last address the rules kept the page or its frames from opening:
+    // its number among all such (Browser::openingsRefused; 0: none), and why,
+    // as the agent is told.
+    uint64_t lastRefusalNumber = 0;
+    std::string lastRefusal;
     bool operator==(const PageRecord&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "app/cdp/browserwindow.h"
 #include "app/cdp/page.h"
 #include "app/cdp/target.h"
+#include "app/model/confinement.h"
 #include "app/model/navigation.h"
 #include "app/model/offscreen.h"
 
@@ -117,6 +118,7 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     }, cdp::after(pageEventSeconds));
     if (!page || page->sessionId.empty())
         throw ToolError("the browser did not open the new page in time");
+    confinePage(browser, page->pageId, request.confinement);
     browser.model.placeOpenedPage(page->pageId, request.windowId, hidden, !request.background && !request.hidden && window->hidden);
     if (made.window)
         noteOffScreen(browser, page->pageId, made.window);

@@ -20,6 +20,8 @@ struct NewPage {
     // An address is loaded in it next, and its blank page leaves its history
     // once loaded (forgetOpeningBlank): the spare page may stand in.
     bool addressFollows = false;
+    // The rules of the agent that opens it (confinement.h), from before its first load.
+    std::optional<AgentRules> confinement;
 };
 
 // A new blank page, attached and placed; load an address with navigate().

@@ -1,5 +1,6 @@
 #include "app/tools/agent.h"
 
+#include "app/model/confinement.h"
 #include "app/tools/answers.h"
 #include "app/tools/registry.h"
 #include "catalog/argumentaliases.h"
@@ -31,6 +32,33 @@ JSON dialogAnswer(const std::string& pageId, const Dialog& dialog)
     };
 }
 
+// Why the agent's rules kept a page of this call (the page it acted on, a
+// page that one opened, a page its answer names) from opening an address
+// while it ran, or nothing.
+std::optional<std::string> refusalDuring(Browser& browser, uint64_t before, const std::optional<std::string>& actedOn, const JSON& answer)
+{
+    if (browser.openingsRefused.load() == before)
+        return std::nullopt;
+    std::vector<std::string> pageIds;
+    if (actedOn)
+        pageIds.push_back(*actedOn);
+    if (answer.is_object()) {
+        for (const char* member : {"page", "newPage"}) {
+            auto found = answer.find(member);
+            if (found != answer.end() && found->is_object() && found->value("pageId", JSON()).is_string())
+                pageIds.push_back((*found)["pageId"].get<std::string>());
+        }
+        if (answer.value("pageId", JSON()).is_string())
+            pageIds.push_back(answer["pageId"].get<std::string>());
+    }
+    for (const std::string& pageId : pageIds) {
+        std::optional<PageRecord> page = browser.model.page(pageId);
+        if (page && page->lastRefusalNumber > before)
+            return page->lastRefusal;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 JSON withoutBridgeTwins(const JSON& arguments)
@@ -48,7 +76,7 @@ JSON withoutBridgeTwins(const JSON& arguments)
     return cleaned;
 }
 
-JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenArguments)
+JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenArguments, const std::optional<AgentRules>& rules)
 {
     std::optional<AgentToolDescriptor> descriptor = AgentToolCatalog::canonical().descriptor(tool);
     if (!descriptor)
@@ -78,14 +106,23 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     AppContext call = app;
     call.budgets.load = std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count());
     call.budgets.script = std::min(app.budgets.script, call.budgets.load);
+    call.rules = rules;
     std::optional<std::string> pageId = stringArgument(arguments, "pageId");
     try {
+        std::optional<std::string> actedOn;
         if (row->pageUse == PageUse::inPage) {
             PageRecord page = pageOrFocused(browser, pageId);
             if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
                 return dialogAnswer(page.pageId, *dialog);
+            // The page keeps to this agent's rules from now on.
+            confinePage(browser, page.pageId, rules);
+            actedOn = page.pageId;
         }
-        return row->handler(call, arguments);
+        uint64_t refusedBefore = browser.openingsRefused.load();
+        JSON answer = row->handler(call, arguments);
+        if (std::optional<std::string> refusal = refusalDuring(browser, refusedBefore, actedOn, answer))
+            return {{"error", *refusal}};
+        return answer;
     } catch (const ToolError& error) {
         return {{"error", error.what()}};
     } catch (const cdp::Error& error) {
@@ -124,6 +161,21 @@ std::optional<JSON> decodedCall(const std::string& argument)
     return call;
 }
 
+struct Confinement {
+    std::optional<AgentRules> rules;
+    bool malformed = false;
+};
+
+// The agent's rules, from the request's "confinement" member.
+Confinement confinementOf(const JSON& call)
+{
+    auto member = call.find("confinement");
+    if (member == call.end() || member->is_null())
+        return {};
+    std::optional<AgentRules> rules = agentRulesFromJSON(*member);
+    return {rules, !rules};
+}
+
 } // namespace
 
 std::string toolCallLane(AppContext& app, const std::string& argument)
@@ -147,5 +199,9 @@ std::string answerAgent(AppContext& app, const std::string& argument)
     std::optional<JSON> call = decodedCall(argument);
     if (!call)
         return errorAnswer("malformed agent request: expected Base64 of {\"tool\":…,\"arguments\":…}");
-    return jsonAnswer(answerToolCall(app, (*call)["tool"].get<std::string>(), call->value("arguments", JSON::object())));
+    // Rules the app cannot read are never taken for none.
+    Confinement confinement = confinementOf(*call);
+    if (confinement.malformed)
+        return errorAnswer("malformed agent request: its confinement is not an object of places, anyFile, allowedOrigins and blockedOrigins");
+    return jsonAnswer(answerToolCall(app, (*call)["tool"].get<std::string>(), call->value("arguments", JSON::object()), confinement.rules));
 }

@@ -17,8 +17,10 @@ std::string answerAgent(AppContext& app, const std::string& argument);
 // that is not one tool call.
 std::string toolCallLane(AppContext& app, const std::string& argument);
 
-// The answer to one tool call.
-platform::JSON answerToolCall(AppContext& app, const std::string& tool, const platform::JSON& arguments);
+// The answer to one tool call, made under the agent's rules when it has
+// any: the page it acts on and the pages it opens keep to them, and a call
+// whose pages the rules kept from opening an address answers with why.
+platform::JSON answerToolCall(AppContext& app, const std::string& tool, const platform::JSON& arguments, const std::optional<AgentRules>& rules = std::nullopt);
 
 // The arguments without each snake_case name that the bridge adds beside its
 // camelCase twin ("page_id" beside "pageId"); a snake_case name alone is

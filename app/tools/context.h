@@ -4,6 +4,7 @@
 
 #include "app/model/browser.h"
 
+#include <optional>
 #include <string>
 
 // Every answer must reach corvctl well inside its 30 seconds.
@@ -17,4 +18,7 @@ struct AppContext {
     Browser& browser;
     std::string supportDirectory;
     Budgets budgets = {};
+    // The rules of the agent whose call this is (its request's confinement);
+    // nothing for the person's own commands.
+    std::optional<AgentRules> rules = {};
 };

@@ -59,6 +59,7 @@ JSON openAndAnswer(AppContext& app, const JSON& arguments, bool hidden)
     request.hidden = hidden;
     request.incognito = booleanArgument(arguments, "incognito").value_or(false);
     request.addressFollows = stringArgument(arguments, "url").has_value();
+    request.confinement = app.rules;
     PageRecord page = openPage(app.browser, request);
     JSON answer = loadAndAnswer(app, page, stringArgument(arguments, "url"), deadline);
     if (request.addressFollows && !answer["page"].value("loading", true))

@@ -61,6 +61,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         request.windowId = windowId;
         request.newWindow = true;
         request.addressFollows = url.has_value();
+        request.confinement = app.rules;
         page = openPage(browser, request);
     } catch (...) {
         browser.model.removeEmptyWindow(windowId);

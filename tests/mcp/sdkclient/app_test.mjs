@@ -10,6 +10,7 @@
 // download) pass beside the other part's calls.
 // Usage: node app_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY input|others
 import { answerOf, call, idsInOutline, matches, runRows } from "./calltable.mjs";
+import { confinementRows } from "./confinementrows.mjs";
 import { deliveryRows } from "./deliveryrows.mjs";
 import { connect, startWebServer, stopApp } from "./harness.mjs";
 import assert from "node:assert/strict";
@@ -609,6 +610,7 @@ try {
     await pagesThatGoAway(client, tool, home, web);
     await giantPagesAndAnswers(client, web);
     await dialogsInARow(client, web);
+    failures += await confinementRows(tool, home, client);
   }
 } finally {
   await client.close();

@@ -11,9 +11,9 @@ export function supportDirectory(home, bundleIdentifier) {
   return path.join(home, "Library/Containers", bundleIdentifier, "Data/Library/Application Support/Corvane");
 }
 
-export async function connect(tool, home, work, environment = {}) {
+export async function connect(tool, home, work, environment = {}, options = []) {
   const client = new Client({ name: "corvctl-test", version: "1.0.0" });
-  const transport = new StdioClientTransport({ command: tool, args: ["mcp"], env: { ...process.env, HOME: home, ...environment }, cwd: work, stderr: "inherit" });
+  const transport = new StdioClientTransport({ command: tool, args: ["mcp", ...options], env: { ...process.env, HOME: home, ...environment }, cwd: work, stderr: "inherit" });
   await client.connect(transport);
   return client;
 }
