@@ -3,28 +3,39 @@
 #include "app/cdp/fetch.h"
 #include "platform/log.h"
 
+#include <mutex>
+
 using platform::JSON;
 
 namespace {
 
-// Which requests the browser holds for the rules: files, or everything.
-std::vector<std::string> heldPatterns(const std::optional<AgentRules>& rules)
+bool isFileAddress(const std::string& address)
 {
-    if (!rules)
+    return schemeOf(address) == "file";
+}
+
+// Which requests the browser must hold for the page's rules. Holding any
+// slows every load of the web by several milliseconds, so the page's files
+// are held only while it shows a file or is being taken to one: a page of
+// the web cannot reach a file by itself (the browser refuses links,
+// frames, windows and redirects from the web to files).
+std::string wantedPattern(const PageRecord& page)
+{
+    if (!page.confinement)
         return {};
-    if (limitsOrigins(*rules))
-        return {"*"};
-    if (!rules->anyFile)
-        return {"file:*"};
+    if (limitsOrigins(*page.confinement))
+        return "*";
+    if (!page.confinement->anyFile && (isFileAddress(page.url) || page.openingFile))
+        return "file:*";
     return {};
 }
 
-void intercept(cdp::Transport& transport, const std::string& sessionId, const std::vector<std::string>& patterns)
+void intercept(cdp::Transport& transport, const std::string& sessionId, const std::string& pattern)
 {
-    if (patterns.empty())
+    if (pattern.empty())
         cdp::postStopIntercepting(transport, sessionId);
     else
-        cdp::postInterceptRequests(transport, sessionId, patterns);
+        cdp::postInterceptRequests(transport, sessionId, {pattern});
 }
 
 std::string withoutFragment(const std::string& address)
@@ -48,27 +59,68 @@ std::optional<PageRecord> pageOfSession(Browser& browser, const std::string& ses
 
 } // namespace
 
+void holdRequestsAsRecorded(Browser& browser, const std::string& pageId)
+{
+    // Decisions reach the browser in the order they were made, from the
+    // event thread and the request workers alike.
+    static std::mutex posting;
+    std::lock_guard lock(posting);
+    std::string pattern, session;
+    std::map<std::string, std::string> frames;
+    bool changed = false;
+    browser.model.changePage(pageId, [&](PageRecord& record) {
+        pattern = wantedPattern(record);
+        if (record.sessionId.empty() || pattern == record.heldRequests)
+            return false;
+        record.heldRequests = pattern;
+        session = record.sessionId;
+        frames = record.frameSessions;
+        changed = true;
+        return false;
+    });
+    if (!changed)
+        return;
+    cdp::Transport& transport = transportOf(browser);
+    intercept(transport, session, pattern);
+    // Frames of other sites send their own subresources' requests.
+    for (const auto& [frameId, frameSession] : frames)
+        intercept(transport, frameSession, pattern == "*" ? pattern : std::string());
+}
+
 void confinePage(Browser& browser, const std::string& pageId, const std::optional<AgentRules>& rules)
 {
-    std::optional<PageRecord> before;
     bool changed = browser.model.changePage(pageId, [&](PageRecord& record) {
         if (record.confinement == rules)
             return false;
-        before = record;
         record.confinement = rules;
         return true;
     });
-    if (!changed || !before || before->sessionId.empty())
+    if (changed)
+        holdRequestsAsRecorded(browser, pageId);
+}
+
+void prepareOpening(Browser& browser, const std::string& pageId, const std::string& address)
+{
+    bool confined = false;
+    browser.model.changePage(pageId, [&](PageRecord& record) {
+        confined = record.confinement.has_value();
+        record.openingFile = confined && isFileAddress(address);
+        return false;
+    });
+    if (confined)
+        holdRequestsAsRecorded(browser, pageId);
+}
+
+void documentCommitted(Browser& browser, const PageRecord& before, const std::string& address)
+{
+    if (!before.confinement && before.heldRequests.empty())
         return;
-    std::vector<std::string> patterns = heldPatterns(rules);
-    if (patterns == heldPatterns(before->confinement))
-        return;
-    cdp::Transport& transport = transportOf(browser);
-    intercept(transport, before->sessionId, patterns);
-    // Frames of other sites send their own subresources' requests.
-    bool framesToo = rules && limitsOrigins(*rules);
-    for (const auto& [frameId, session] : before->frameSessions)
-        intercept(transport, session, framesToo ? patterns : std::vector<std::string> {});
+    if (isFileAddress(address))
+        browser.model.changePage(before.pageId, [](PageRecord& record) {
+            record.openingFile = false;
+            return false;
+        });
+    holdRequestsAsRecorded(browser, before.pageId);
 }
 
 std::optional<std::string> openingRefusal(Browser& browser, const PageRecord& page, const std::string& address)
@@ -78,16 +130,10 @@ std::optional<std::string> openingRefusal(Browser& browser, const PageRecord& pa
     return addressRefusal(*page.confinement, address);
 }
 
-void interceptAsConfined(Browser& browser, const PageRecord& page, const std::string& sessionId)
+void interceptFrame(Browser& browser, const PageRecord& page, const std::string& sessionId)
 {
-    if (!page.confinement)
-        return;
-    bool frame = sessionId != page.sessionId;
-    if (frame && !limitsOrigins(*page.confinement))
-        return; // a frame's own document is held by its page; its files cannot be reached from the web
-    std::vector<std::string> patterns = heldPatterns(page.confinement);
-    if (!patterns.empty())
-        cdp::postInterceptRequests(transportOf(browser), sessionId, patterns);
+    if (page.heldRequests == "*")
+        cdp::postInterceptRequests(transportOf(browser), sessionId, {"*"});
 }
 
 void decidePausedRequest(Browser& browser, const JSON& params, const std::string& sessionId)
@@ -110,9 +156,10 @@ void decidePausedRequest(Browser& browser, const JSON& params, const std::string
     if (!document)
         return;
     bool mainFrame = text(params, "frameId") == page->targetId;
-    std::string who = mainFrame ? "page " + page->pageId : "a frame of page " + page->pageId;
-    if (mainFrame && !page->openerPageId.empty() && page->navigations == 0)
-        who = "page " + page->pageId + ", opened by page " + page->openerPageId + ",";
+    bool opened = mainFrame && !page->openerPageId.empty() && page->navigations == 0;
+    std::string who = !mainFrame ? "a frame of page " + page->pageId
+        : opened                 ? "page " + page->pageId + ", opened by page " + page->openerPageId + ","
+                                 : "page " + page->pageId;
     std::string why = who + " tried to open " + url + ", and was kept from it: " + *refusal;
     uint64_t number = ++browser.openingsRefused;
     auto note = [&](PageRecord& record) {
@@ -122,6 +169,6 @@ void decidePausedRequest(Browser& browser, const JSON& params, const std::string
     };
     browser.model.changePage(page->pageId, note);
     // The call that acted on the opener set it off.
-    if (mainFrame && !page->openerPageId.empty() && page->navigations == 0)
+    if (opened)
         browser.model.changePage(page->openerPageId, note);
 }

@@ -21,9 +21,22 @@ void confinePage(Browser& browser, const std::string& pageId, const std::optiona
 // page is always open.
 std::optional<std::string> openingRefusal(Browser& browser, const PageRecord& page, const std::string& address);
 
-// A page or frame session just attached, waiting to run: its requests are
-// held as its page's rules say, before it sends any.
-void interceptAsConfined(Browser& browser, const PageRecord& page, const std::string& sessionId);
+// Has the browser hold the page's requests as its record now says: every
+// request when its rules name origins, its files while it shows a file or
+// is being taken to one, else none. For a page just attached, before it runs.
+void holdRequestsAsRecorded(Browser& browser, const std::string& pageId);
+
+// The app is about to take the page to the address (a load, a step in its
+// history): a file's requests are held from the first.
+void prepareOpening(Browser& browser, const std::string& pageId, const std::string& address);
+
+// A new document committed at the address in the page's main frame; the
+// record as it was before.
+void documentCommitted(Browser& browser, const PageRecord& before, const std::string& address);
+
+// A frame of another site just attached to the page, waiting to run: its
+// requests are held when the page's all are.
+void interceptFrame(Browser& browser, const PageRecord& page, const std::string& sessionId);
 
 // Fetch.requestPaused: the request goes on, or fails when the page's rules
 // refuse its address (on the event thread: answers are posted).

@@ -161,6 +161,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
                 ++record.navigations;
                 return true;
             });
+            documentCommitted(browser, *page, url);
             // An error page stands in for an address that did not load: no visit.
             if (!page->incognito && text(frame, "unreachableUrl").empty() && isHistoryAddress(url, browser.startAddress))
                 browser.visits.navigated(page->pageId, url);
@@ -221,16 +222,16 @@ void handleEvent(Browser& browser, const JSON& event)
             } else if (isTab(target)) {
                 PageRecord page = browser.model.pageAppeared(target);
                 browser.model.pageAttached(target.targetId, session);
-                page.sessionId = session;
                 cdp::enablePageEvents(transport, session);
                 cdp::attachToFrames(transport, session);
                 // A page an agent's page opened keeps to its rules from its first request.
-                interceptAsConfined(browser, page, session);
+                if (page.confinement)
+                    holdRequestsAsRecorded(browser, page.pageId);
                 cdp::runIfWaitingForDebugger(transport, session);
             } else if (std::optional<PageRecord> page = target.type == "iframe" ? frameAttached(browser, text(event, "sessionId"), target.targetId, session) : std::nullopt) {
                 // Frames inside it that run in yet another process.
                 cdp::attachToFrames(transport, session);
-                interceptAsConfined(browser, *page, session);
+                interceptFrame(browser, *page, session);
                 cdp::runIfWaitingForDebugger(transport, session);
             } else {
                 cdp::runIfWaitingForDebugger(transport, session);

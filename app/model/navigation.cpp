@@ -117,6 +117,7 @@ void navigate(Browser& browser, const PageRecord& page, const std::string& addre
         if (std::optional<std::string> refusal = openingRefusal(browser, *current, address))
             throw ToolError("page " + page.pageId + " may not open " + address + ": " + *refusal);
     }
+    prepareOpening(browser, page.pageId, address);
     setLoading(browser, page.pageId, true);
     cdp::Navigation navigation;
     try {
@@ -151,6 +152,7 @@ bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::D
     if (wanted < 0 || wanted >= static_cast<int>(history.entries.size()))
         return false;
     const cdp::HistoryEntry& entry = history.entries[static_cast<size_t>(wanted)];
+    prepareOpening(browser, page.pageId, entry.url);
     cdp::navigateToHistoryEntry(transport, session, entry.id);
     // The entry may be in the same document, which brings no loading events:
     // the move is under way once the page loads or shows the entry's address.

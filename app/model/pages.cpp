@@ -25,6 +25,8 @@ PageRecord Pages::appear(const cdp::TargetInfo& target)
         page.openerPageId = opener->pageId;
         page.hidden = opener->hidden;
         page.confinement = opener->confinement;
+        // A file's page may open other files; the web's may not (the browser sees to that).
+        page.openingFile = opener->confinement && opener->url.starts_with("file:");
     }
     pageByTarget[page.targetId] = page.pageId;
     result = pages[page.pageId] = page;

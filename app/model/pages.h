@@ -72,6 +72,11 @@ struct PageRecord {
     // The rules of the agent that last acted on the page (confinement.h);
     // nothing once a terminal command has. A page it opens keeps them.
     std::optional<AgentRules> confinement;
+    // Which of its requests the browser holds for the app to judge ("*",
+    // "file:*", or none), and whether the app is taking it to a file: it
+    // holds a page's files only while its document is one or is coming.
+    std::string heldRequests;
+    bool openingFile = false;
     // The last address the rules kept the page or its frames from opening:
     // its number among all such (Browser::openingsRefused; 0: none), and why,
     // as the agent is told.
