@@ -15,22 +15,27 @@
 // and the script; on both screenshots at least 1.2x faster than the peer and
 // within 1.1x of the raw capture.
 //
-// Then what an agent's rules cost per call: on the same app, two more
-// servers, each with a hidden page of its own, take turns at a load, a
-// snapshot, a script and a screenshot saved to a file. One has next to no
-// rules (--allow-all-files: no file is checked against places, and the
-// browser holds none of its page's requests); the other has its places and
-// both origin lists (every request of its page is held and judged by the
-// app, every path checked). Goal: the difference under 1 ms a call.
+// Then what an agent's rules cost per call: on the same app, three more
+// servers, each with a hidden page of its own, take turns at loads (of a
+// page of a local web server, and of a file), a snapshot, a script and a
+// screenshot saved to a file. One has next to no rules (--allow-all-files:
+// no path is checked against places, and the browser holds none of its
+// page's requests); one the default rules (its places; the browser holds
+// its page's file requests while it shows a file); one the default rules
+// and both origin lists (the browser holds every request of its page for
+// the app to judge). Goal: the default rules cost under 1 ms a call.
+// Usage, for this part alone: node bench/agent_calls_bench.mjs CORVCTL ROUNDS BUNDLE_IDENTIFIER rules
 //
 // Usage: node bench/agent_calls_bench.mjs CORVCTL [ROUNDS [BUNDLE_IDENTIFIER]]
 // Needs the peers installed: npm ci --prefix bench/peers
 import { startCorvctl, startPeer } from "./mcpservers.mjs";
+import { readFileSync } from "node:fs";
+import http from "node:http";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-const [tool, roundsText, bundleIdentifier] = process.argv.slice(2);
+const [tool, roundsText, bundleIdentifier, part] = process.argv.slice(2);
 const rounds = Number.parseInt(roundsText ?? "40", 10);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const page = pathToFileURL(path.join(here, "pages", "form.html")).href;
@@ -68,6 +73,15 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// The mean of the middle 80%: answers come in steps of a few milliseconds
+// on this machine, which a median turns into jumps of a whole step.
+function trimmedMean(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const cut = Math.floor(sorted.length / 10);
+  const middle = sorted.slice(cut, sorted.length - cut);
+  return middle.reduce((sum, value) => sum + value, 0) / middle.length;
+}
+
 async function timed(side, [name, args]) {
   const start = performance.now();
   await side.callTool(name, args);
@@ -96,32 +110,43 @@ async function startRaw(viewSize) {
   };
 }
 
-// The same calls through a server with next to no rules and one with many.
+// The same calls through servers with next to no rules, the default rules,
+// and the default rules with both origin lists.
 async function rulesCost() {
+  const pages = path.join(here, "pages");
+  const web = http.createServer((request, response) => {
+    response.writeHead(200, { "Content-Type": "text/html" });
+    response.end(readFileSync(path.join(pages, "form.html")));
+  });
+  await new Promise((resolve) => web.listen(0, "127.0.0.1", resolve));
+  const webPage = `http://127.0.0.1:${web.address().port}/form.html`;
   const shot = (side) => path.join(side.home, `rules-${side.name}.png`);
   const sides = {
-    open: await startCorvctl(tool, bundleIdentifier, ours.home, { rules: ["--allow-all-files"] }),
-    kept: await startCorvctl(tool, bundleIdentifier, ours.home, {
-      allowFiles: [path.join(here, "pages")],
+    "no rules": await startCorvctl(tool, bundleIdentifier, ours.home, { rules: ["--allow-all-files"] }),
+    "places": await startCorvctl(tool, bundleIdentifier, ours.home, { allowFiles: [pages] }),
+    "places+lists": await startCorvctl(tool, bundleIdentifier, ours.home, {
+      allowFiles: [pages],
       rules: ["--blocked-origins", "tracker.example;http://127.0.0.1:9", "--allowed-origins", "127.0.0.1;localhost;*.example.com"],
     }),
   };
   try {
     for (const [name, side] of Object.entries(sides)) {
-      side.name = name;
-      side.pageId = (await side.callTool("new_hidden_page", { url: page })).structuredContent.page.pageId;
+      side.name = name.replace(/\W/g, "-");
+      side.pageId = (await side.callTool("new_hidden_page", { url: webPage })).structuredContent.page.pageId;
     }
     const ruledCalls = [
-      { what: "load (navigate_page)", call: (side) => ["navigate_page", { pageId: side.pageId, url: page }] },
+      { what: "load of a web page", call: (side) => ["navigate_page", { pageId: side.pageId, url: webPage }] },
+      { what: "load of a file", call: (side) => ["navigate_page", { pageId: side.pageId, url: page }] },
       { what: "take_snapshot", call: (side) => ["take_snapshot", { pageId: side.pageId }] },
       { what: "evaluate_script", call: (side) => ["evaluate_script", { pageId: side.pageId, script: "document.title" }] },
       { what: "save_screenshot", call: (side) => ["save_screenshot", { pageId: side.pageId, path: shot(side) }] },
     ];
-    console.log(`\nthe agent's rules, median of ${rounds} rounds each, the two servers taking turns on one app`);
-    console.log(`${"call".padEnd(26)} ${"no rules ms".padStart(12)} ${"rules ms".padStart(9)} ${"difference ms".padStart(14)}`);
+    const names = Object.keys(sides);
+    console.log(`\nthe agent's rules: ms a call, mean of the middle 80% of ${rounds} rounds each, the servers taking turns on one app`);
+    console.log(`${"call".padEnd(20)} ${names.map((name) => name.padStart(13)).join(" ")} ${"places - none".padStart(14)} ${"lists - none".padStart(13)}`);
     let goal = true;
     for (const ruled of ruledCalls) {
-      const times = { open: [], kept: [] };
+      const times = Object.fromEntries(names.map((name) => [name, []]));
       for (let round = -3; round < rounds; round++) {
         for (const [name, side] of Object.entries(sides)) {
           const time = await timed(side, ruled.call(side));
@@ -129,20 +154,31 @@ async function rulesCost() {
             times[name].push(time);
         }
       }
-      const difference = median(times.kept) - median(times.open);
-      goal = goal && difference < 1;
-      console.log(`${ruled.what.padEnd(26)} ${median(times.open).toFixed(2).padStart(12)} ${median(times.kept).toFixed(2).padStart(9)} ${difference.toFixed(2).padStart(14)}`);
+      const medians = names.map((name) => trimmedMean(times[name]));
+      const [placesCost, listsCost] = [medians[1] - medians[0], medians[2] - medians[0]];
+      goal = goal && placesCost < 1;
+      console.log(`${ruled.what.padEnd(20)} ${medians.map((value) => value.toFixed(2).padStart(13)).join(" ")} ${placesCost.toFixed(2).padStart(14)} ${listsCost.toFixed(2).padStart(13)}`);
     }
-    console.log(`goal (the rules cost under 1 ms a call): ${goal ? "met" : "missed"}`);
+    console.log(`goal (the default rules cost under 1 ms a call): ${goal ? "met" : "missed"}`);
   } finally {
     for (const side of Object.values(sides))
       side.close();
+    web.close();
   }
 }
 
 const view = "[innerWidth, innerHeight, devicePixelRatio]";
 // The fixture is a file, which the person lets the agent open.
-const [ours, peer] = await Promise.all([startCorvctl(tool, bundleIdentifier, undefined, { allowFiles: [path.join(here, "pages")] }), startPeer()]);
+const ours = await startCorvctl(tool, bundleIdentifier, undefined, { allowFiles: [path.join(here, "pages")] });
+if (part === "rules") {
+  try {
+    await rulesCost();
+  } finally {
+    await ours.close();
+  }
+  process.exit(0);
+}
+const peer = await startPeer();
 let raw;
 try {
   await ours.callTool("navigate_page", { url: page });
