@@ -87,6 +87,8 @@ std::string answerRequest(AppContext& app, const RequestLine& request)
         // A failure of any kind is this request's answer alone.
         try {
             return answerVerb(app, entry, request.argument);
+        } catch (const ToolError& error) {
+            return errorAnswer(failureText(error));
         } catch (const std::exception& error) {
             return errorAnswer(error.what());
         }

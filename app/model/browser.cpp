@@ -81,7 +81,7 @@ PageRecord pageById(Browser& browser, const std::string& pageId)
 {
     std::optional<PageRecord> page = browser.model.page(pageId);
     if (!page)
-        throw ToolError("there is no page " + pageId + "; list_pages names the open pages");
+        throw ToolError("there is no page " + pageId, NextStep::listPages);
     return *page;
 }
 
@@ -90,7 +90,7 @@ PageRecord focusedPage(Browser& browser)
     std::optional<std::string> pageId = browser.model.focusedPageId();
     std::optional<PageRecord> page = pageId ? browser.model.page(*pageId) : std::nullopt;
     if (!page)
-        throw ToolError("there is no focused page; name one with pageId (list_pages names the open pages)");
+        throw ToolError("there is no focused page; name one with pageId", NextStep::listPagesToName);
     return *page;
 }
 
@@ -103,7 +103,7 @@ std::string windowOrFocused(Browser& browser, const std::optional<std::string>& 
 {
     if (windowId) {
         if (!browser.model.window(*windowId))
-            throw ToolError("there is no window " + *windowId + "; list_windows names the open windows");
+            throw ToolError("there is no window " + *windowId, NextStep::listWindows);
         return *windowId;
     }
     std::optional<std::string> focused = browser.model.focusedWindowId();
@@ -118,9 +118,9 @@ bool pageIsGone(Browser& browser, const std::string& pageId)
     return !page || page->crashed;
 }
 
-std::string crashedPageMessage(const std::string& pageId)
+ToolError crashedPageError(const std::string& pageId)
 {
-    return "page " + pageId + " has crashed; navigate it again (navigate_page) or close it (close_page)";
+    return ToolError("page " + pageId + " has crashed", NextStep::openAgainOrClose);
 }
 
 std::string sessionOf(Browser& browser, const std::string& pageId, WhenCrashed whenCrashed)
@@ -138,7 +138,7 @@ std::string sessionOf(Browser& browser, const std::string& pageId, WhenCrashed w
     if (!attached || session.empty())
         throw ToolError(browser.model.page(pageId) ? "the browser did not let the app into page " + pageId : "page " + pageId + " has closed");
     if (crashed && whenCrashed == WhenCrashed::refuse)
-        throw ToolError(crashedPageMessage(pageId));
+        throw crashedPageError(pageId);
     return session;
 }
 
@@ -167,7 +167,7 @@ Page pageObject(Browser& browser, const std::string& pageId)
     refreshTitles(browser);
     std::optional<Page> page = browser.model.pageObject(pageId);
     if (!page)
-        throw ToolError("there is no page " + pageId + "; list_pages names the open pages");
+        throw ToolError("there is no page " + pageId, NextStep::listPages);
     return *page;
 }
 

@@ -93,7 +93,7 @@ std::string sessionOf(Browser& browser, const std::string& pageId, WhenCrashed w
 bool pageIsGone(Browser& browser, const std::string& pageId);
 
 // What a call on a crashed page is told.
-std::string crashedPageMessage(const std::string& pageId);
+ToolError crashedPageError(const std::string& pageId);
 
 // The IDs of the page's frames, its main frame's (the target ID) first.
 std::vector<std::string> frameIdsOf(Browser& browser, const std::string& pageId);

@@ -84,7 +84,7 @@ PageRecord openPage(Browser& browser, const NewPage& request)
     cdp::Transport& transport = transportOf(browser);
     std::optional<WindowRecord> window = browser.model.window(request.windowId);
     if (!window)
-        throw ToolError("there is no window " + request.windowId + "; list_windows names the open windows");
+        throw ToolError("there is no window " + request.windowId , NextStep::listWindows);
     bool hidden = request.hidden || window->hidden;
     cdp::NewTarget target;
     target.background = request.background || hidden;
@@ -215,7 +215,7 @@ void movePageToWindow(Browser& browser, const std::string& pageId, const std::st
     PageRecord page = pageById(browser, pageId);
     std::optional<WindowRecord> target = browser.model.window(windowId);
     if (!target)
-        throw ToolError("there is no window " + windowId + "; list_windows names the open windows");
+        throw ToolError("there is no window " + windowId , NextStep::listWindows);
     std::optional<Placement> placement = browser.model.placement(pageId);
     if (placement && placement->windowId == windowId)
         return;
@@ -226,6 +226,6 @@ void movePageToWindow(Browser& browser, const std::string& pageId, const std::st
     if (!browser.model.movePageToWindow(pageId, windowId)) {
         if (!browser.model.page(pageId))
             throw ToolError("page " + pageId + " closed while it moved to window " + windowId);
-        throw ToolError("there is no window " + windowId + "; list_windows names the open windows");
+        throw ToolError("there is no window " + windowId , NextStep::listWindows);
     }
 }

@@ -124,7 +124,7 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
             return {{"error", *refusal}};
         return answer;
     } catch (const ToolError& error) {
-        return {{"error", error.what()}};
+        return {{"error", failureText(error)}};
     } catch (const cdp::Error& error) {
         if (error.failure == cdp::Failure::pageCrashed || error.failure == cdp::Failure::pageClosed) {
             std::optional<PageRecord> page = browser.model.pageBySession(error.sessionId);

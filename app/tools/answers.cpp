@@ -1,5 +1,7 @@
 #include "app/tools/answers.h"
 
+#include "app/model/browser.h"
+
 std::string okAnswer()
 {
     return platform::writeJSON({{"ok", true}});
@@ -13,6 +15,28 @@ std::string errorAnswer(const std::string& message)
 std::string jsonAnswer(const platform::JSON& value)
 {
     return platform::writeJSON(value);
+}
+
+std::string failureText(const ToolError& error)
+{
+    switch (error.next) {
+    case NextStep::none:
+        break;
+    case NextStep::listPages:
+        return error.what() + std::string("; list_pages names the open pages");
+    case NextStep::listPagesToName:
+        return error.what() + std::string(" (list_pages names the open pages)");
+    case NextStep::listWindows:
+        return error.what() + std::string("; list_windows names the open windows");
+    case NextStep::openAgainOrClose:
+        return error.what() + std::string("; navigate it again (navigate_page) or close it (close_page)");
+    }
+    return error.what();
+}
+
+std::string crashedPageMessage(const std::string& pageId)
+{
+    return failureText(crashedPageError(pageId));
 }
 
 std::optional<std::string> stringArgument(const platform::JSON& arguments, const char* name)

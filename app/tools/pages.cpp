@@ -25,7 +25,7 @@ JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResu
     if (load.outcome == LoadOutcome::closed)
         throw ToolError("page " + pageId + " closed while it loaded");
     if (load.outcome == LoadOutcome::crashed)
-        throw ToolError(crashedPageMessage(pageId));
+        throw crashedPageError(pageId);
     // An agent's next call on a page it has just opened is most often a
     // snapshot: the page's element world is made ready for it now, while the
     // page is the agent's business anyway.

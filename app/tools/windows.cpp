@@ -74,7 +74,7 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
         if (load.outcome == LoadOutcome::closed)
             throw ToolError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
         if (load.outcome == LoadOutcome::crashed)
-            throw ToolError(crashedPageMessage(page.pageId));
+            throw crashedPageError(page.pageId);
         if (load.outcome == LoadOutcome::loaded)
             forgetOpeningBlank(browser, page);
         if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
