@@ -58,10 +58,11 @@ std::optional<int> portOf(std::string_view text)
     return port;
 }
 
+// The browser gives hosts in ASCII (a name in another script as "xn--…"),
+// so a pattern must be written so too to match.
 bool isHostCharacter(char character)
 {
-    return std::isalnum(static_cast<unsigned char>(character)) || character == '-' || character == '.' || character == '_'
-        || static_cast<unsigned char>(character) >= 0x80;
+    return std::isalnum(static_cast<unsigned char>(character)) || character == '-' || character == '.' || character == '_';
 }
 
 // "[::1]:8080" → host "[::1]" and port "8080".
@@ -98,6 +99,9 @@ std::optional<Origin> originOf(std::string_view address, const std::string& sche
     if (size_t at = authority.rfind('@'); at != std::string_view::npos)
         authority.remove_prefix(at + 1);
     auto [host, port] = hostAndPort(authority);
+    // "example.com." is the same host as "example.com".
+    if (host.size() > 1 && host.back() == '.')
+        host.remove_suffix(1);
     Origin origin {scheme, lowered(host), defaultPort(scheme)};
     if (!port.empty())
         origin.port = portOf(port).value_or(-1);
@@ -155,6 +159,8 @@ std::optional<OriginPattern> parseOriginPattern(std::string_view given)
         pattern.subdomains = true;
         host.remove_prefix(2);
     }
+    if (host.size() > 1 && host.back() == '.')
+        host.remove_suffix(1);
     bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
     if (host.empty() || (!bracketed && !std::all_of(host.begin(), host.end(), isHostCharacter)))
         return std::nullopt;
@@ -181,7 +187,7 @@ std::vector<OriginPattern> parseOriginList(std::string_view text)
         if (!item.empty()) {
             std::optional<OriginPattern> pattern = parseOriginPattern(item);
             if (!pattern)
-                throw std::invalid_argument("'" + item + "' is not an origin: give a host, with a scheme and a port if need be (example.com, *.example.com, https://example.com:8443)");
+                throw std::invalid_argument("'" + item + "' is not an origin: give a host, with a scheme and a port if need be (example.com, *.example.com, https://example.com:8443), a name in another script in its xn-- form");
             patterns.push_back(*pattern);
         }
         if (end == std::string_view::npos)
@@ -333,6 +339,8 @@ std::optional<std::string> addressRefusal(const AgentRules& rules, std::string_v
         if (!path)
             return "only files on this computer (file:///…) can be opened, in " + outsidePlacesText(rules.places);
         std::string cut = path->substr(0, path->find_first_of("?#"));
+        if (cut.find('\0') != std::string::npos)
+            return "it is not a path of a file";
         std::string resolved = resolvedPath(cut);
         for (const std::string& place : rules.places) {
             if (isInsideFolder(resolved, place))

@@ -4,7 +4,6 @@
 // tabs are the shown pages of the focused window.
 #include "app/host/dispatcher.h"
 
-#include "app/model/confinement.h"
 #include "app/model/input.h"
 #include "app/tools/agent.h"
 #include "app/tools/answers.h"
@@ -50,8 +49,6 @@ std::string answerWithoutDialogs(AppContext& app, const Verb& verb, const std::s
     std::optional<std::string> pageId = browser.model.focusedPageId();
     if (!pageId)
         return verb.answer(app, argument);
-    // The person's own command: the page no longer keeps to an agent's rules.
-    confinePage(browser, *pageId, std::nullopt);
     Model::AutoAccept accepting = browser.model.autoAcceptingDialogs(*pageId);
     if (browser.model.dialogIn(*pageId)) {
         try {

@@ -57,14 +57,19 @@ std::optional<PageRecord> pageOfSession(Browser& browser, const std::string& ses
     return std::nullopt;
 }
 
+// Decisions on what a page holds reach the browser in the order they were
+// made, from the event thread and the request workers alike.
+std::mutex& postingMutex()
+{
+    static std::mutex posting;
+    return posting;
+}
+
 } // namespace
 
 void holdRequestsAsRecorded(Browser& browser, const std::string& pageId)
 {
-    // Decisions reach the browser in the order they were made, from the
-    // event thread and the request workers alike.
-    static std::mutex posting;
-    std::lock_guard lock(posting);
+    std::lock_guard lock(postingMutex());
     std::string pattern, session;
     std::map<std::string, std::string> frames;
     bool changed = false;
@@ -123,16 +128,26 @@ void documentCommitted(Browser& browser, const PageRecord& before, const std::st
     holdRequestsAsRecorded(browser, before.pageId);
 }
 
+std::optional<std::string> refusalUnder(Browser& browser, const std::optional<AgentRules>& rules, const std::string& address)
+{
+    if (!rules || withoutFragment(address) == withoutFragment(browser.startAddress))
+        return std::nullopt;
+    return addressRefusal(*rules, address);
+}
+
 std::optional<std::string> openingRefusal(Browser& browser, const PageRecord& page, const std::string& address)
 {
-    if (!page.confinement || withoutFragment(address) == withoutFragment(browser.startAddress))
-        return std::nullopt;
-    return addressRefusal(*page.confinement, address);
+    return refusalUnder(browser, page.confinement, address);
 }
 
 void interceptFrame(Browser& browser, const PageRecord& page, const std::string& sessionId)
 {
-    if (page.heldRequests == "*")
+    // Under the lock, from the record as it is now: a change of what the
+    // page holds made since the frame was recorded has held it already, or
+    // is seen here.
+    std::lock_guard lock(postingMutex());
+    std::optional<PageRecord> current = browser.model.page(page.pageId);
+    if (current && current->heldRequests == "*")
         cdp::postInterceptRequests(transportOf(browser), sessionId, {"*"});
 }
 
@@ -143,19 +158,24 @@ void decidePausedRequest(Browser& browser, const JSON& params, const std::string
     auto request = params.find("request");
     std::string url = request != params.end() && request->is_object() ? text(*request, "url") : std::string();
     std::optional<PageRecord> page = pageOfSession(browser, sessionId);
-    std::optional<std::string> refusal = page ? openingRefusal(browser, *page, url) : std::nullopt;
+    if (!page) {
+        // Held for rules the app can no longer find: it keeps to them.
+        cdp::postFailRequest(transport, sessionId, requestId, "BlockedByClient");
+        return;
+    }
+    std::optional<std::string> refusal = openingRefusal(browser, *page, url);
     if (!refusal) {
         cdp::postContinueRequest(transport, sessionId, requestId);
         return;
     }
     bool document = text(params, "resourceType") == "Document";
+    bool mainFrame = document && text(params, "frameId") == page->targetId;
     // A refused page stays on the document it has; a refused frame or
     // subresource fails as a blocked load does.
-    cdp::postFailRequest(transport, sessionId, requestId, document ? "Aborted" : "BlockedByClient");
+    cdp::postFailRequest(transport, sessionId, requestId, mainFrame ? "Aborted" : "BlockedByClient");
     logMessage("kept page " + page->pageId + " from opening " + url + ": " + *refusal);
     if (!document)
         return;
-    bool mainFrame = text(params, "frameId") == page->targetId;
     bool opened = mainFrame && !page->openerPageId.empty() && page->navigations == 0;
     std::string who = !mainFrame ? "a frame of page " + page->pageId
         : opened                 ? "page " + page->pageId + ", opened by page " + page->openerPageId + ","
@@ -165,6 +185,7 @@ void decidePausedRequest(Browser& browser, const JSON& params, const std::string
     auto note = [&](PageRecord& record) {
         record.lastRefusalNumber = number;
         record.lastRefusal = why;
+        record.lastRefusalInFrame = !mainFrame;
         return true;
     };
     browser.model.changePage(page->pageId, note);

@@ -20,6 +20,8 @@ void confinePage(Browser& browser, const std::string& pageId, const std::optiona
 // Why the page may not open the address, or nothing. The app's own start
 // page is always open.
 std::optional<std::string> openingRefusal(Browser& browser, const PageRecord& page, const std::string& address);
+// The same under the rules given.
+std::optional<std::string> refusalUnder(Browser& browser, const std::optional<AgentRules>& rules, const std::string& address);
 
 // Has the browser hold the page's requests as its record now says: every
 // request when its rules name origins, its files while it shows a file or

@@ -152,6 +152,10 @@ bool goThroughHistory(Browser& browser, const PageRecord& page, int step, cdp::D
     if (wanted < 0 || wanted >= static_cast<int>(history.entries.size()))
         return false;
     const cdp::HistoryEntry& entry = history.entries[static_cast<size_t>(wanted)];
+    if (std::optional<PageRecord> current = browser.model.page(page.pageId)) {
+        if (std::optional<std::string> refusal = openingRefusal(browser, *current, entry.url))
+            throw ToolError("page " + page.pageId + " may not go to " + entry.url + " in its history: " + *refusal);
+    }
     prepareOpening(browser, page.pageId, entry.url);
     cdp::navigateToHistoryEntry(transport, session, entry.id);
     // The entry may be in the same document, which brings no loading events:

@@ -82,6 +82,7 @@ struct PageRecord {
     // as the agent is told.
     uint64_t lastRefusalNumber = 0;
     std::string lastRefusal;
+    bool lastRefusalInFrame = false;
     bool operator==(const PageRecord&) const = default;
 };
 

@@ -32,16 +32,31 @@ JSON dialogAnswer(const std::string& pageId, const Dialog& dialog)
     };
 }
 
+// What a call found of the page it acts on, before it acted.
+struct ActedOn {
+    std::string pageId;
+    uint64_t loadsStarted = 0;
+};
+
 // Why the agent's rules kept a page of this call (the page it acted on, a
 // page that one opened, a page its answer names) from opening an address
-// while it ran, or nothing.
-std::optional<std::string> refusalDuring(Browser& browser, uint64_t before, const std::optional<std::string>& actedOn, const JSON& answer)
+// while it ran, or nothing. A frame kept out counts only when the call
+// loaded the page: a page that keeps trying to frame what is refused does
+// not fail every call made on it.
+std::optional<std::string> refusalDuring(Browser& browser, const std::optional<AgentRules>& rules, uint64_t before, const std::optional<ActedOn>& actedOn, const JSON& answer)
 {
+    // The page went by itself where the rules do not reach (a step back in
+    // its history to a file, a page restored from the browser's cache).
+    if (actedOn && rules) {
+        std::optional<PageRecord> page = browser.model.page(actedOn->pageId);
+        if (std::optional<std::string> refusal = page ? refusalUnder(browser, rules, page->url) : std::nullopt)
+            return "page " + page->pageId + " went to " + page->url + ", which this agent may not open: " + *refusal;
+    }
     if (browser.openingsRefused.load() == before)
         return std::nullopt;
     std::vector<std::string> pageIds;
     if (actedOn)
-        pageIds.push_back(*actedOn);
+        pageIds.push_back(actedOn->pageId);
     if (answer.is_object()) {
         for (const char* member : {"page", "newPage"}) {
             auto found = answer.find(member);
@@ -53,7 +68,10 @@ std::optional<std::string> refusalDuring(Browser& browser, uint64_t before, cons
     }
     for (const std::string& pageId : pageIds) {
         std::optional<PageRecord> page = browser.model.page(pageId);
-        if (page && page->lastRefusalNumber > before)
+        if (!page || page->lastRefusalNumber <= before)
+            continue;
+        bool loaded = !actedOn || pageId != actedOn->pageId || page->loadsStarted != actedOn->loadsStarted;
+        if (!page->lastRefusalInFrame || loaded)
             return page->lastRefusal;
     }
     return std::nullopt;
@@ -109,18 +127,22 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
     call.rules = rules;
     std::optional<std::string> pageId = stringArgument(arguments, "pageId");
     try {
-        std::optional<std::string> actedOn;
+        std::optional<ActedOn> actedOn;
         if (row->pageUse == PageUse::inPage) {
             PageRecord page = pageOrFocused(browser, pageId);
             if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
                 return dialogAnswer(page.pageId, *dialog);
+            // What the page shows may be out of this agent's reach (another
+            // agent's page, the person's own).
+            if (std::optional<std::string> refusal = refusalUnder(browser, rules, page.url))
+                return {{"error", "page " + page.pageId + " shows " + page.url + ", which this agent may not open: " + *refusal}};
             // The page keeps to this agent's rules from now on.
             confinePage(browser, page.pageId, rules);
-            actedOn = page.pageId;
+            actedOn = ActedOn {page.pageId, page.loadsStarted};
         }
         uint64_t refusedBefore = browser.openingsRefused.load();
         JSON answer = row->handler(call, arguments);
-        if (std::optional<std::string> refusal = refusalDuring(browser, refusedBefore, actedOn, answer))
+        if (std::optional<std::string> refusal = refusalDuring(browser, rules, refusedBefore, actedOn, answer))
             return {{"error", *refusal}};
         return answer;
     } catch (const ToolError& error) {

@@ -1,6 +1,8 @@
 #include "app/tools/answers.h"
 
 #include "app/model/browser.h"
+#include "app/model/confinement.h"
+#include "app/tools/verbhandlers.h"
 
 std::string okAnswer()
 {
@@ -32,6 +34,13 @@ std::string failureText(const ToolError& error)
         return error.what() + std::string("; navigate it again (navigate_page) or close it (close_page)");
     }
     return error.what();
+}
+
+PageRecord pageThePersonTakes(Browser& browser)
+{
+    PageRecord page = focusedPage(browser);
+    confinePage(browser, page.pageId, std::nullopt);
+    return page;
 }
 
 std::string crashedPageMessage(const std::string& pageId)

@@ -6,6 +6,11 @@
 
 #include <string>
 
+// The active tab, as the person's command takes it (answers.cpp): a page an
+// agent acted on no longer keeps to that agent's rules, since the person's
+// own commands open anything.
+PageRecord pageThePersonTakes(Browser& browser);
+
 // Tabs and navigation (verbs_tabs.cpp).
 std::string answerOpen(AppContext& app, const std::string& argument);
 std::string answerSearch(AppContext& app, const std::string& argument);

@@ -64,7 +64,7 @@ std::string answerJS(AppContext& app, const std::string& argument)
 {
     std::string program = decodedText(argument, "program");
     Browser& browser = app.browser;
-    PageRecord page = focusedPage(browser);
+    PageRecord page = pageThePersonTakes(browser);
     Evaluation evaluation = evaluateLikeConsole(browser, sessionOf(browser, page.pageId), program, cdp::after(scriptTimeoutSeconds));
     if (!evaluation.succeeded)
         return errorAnswer(evaluation.error);
@@ -86,7 +86,7 @@ std::string answerRealClick(AppContext& app, const std::string& argument)
         return errorAnswer("real clicks are turned off; to allow them, set \"realClickEnabled\" to true in " + path);
     std::string selector = decodedText(argument, "selector");
     Browser& browser = app.browser;
-    PageRecord page = focusedPage(browser);
+    PageRecord page = pageThePersonTakes(browser);
     std::string session = sessionOf(browser, page.pageId);
     activatePage(browser, page.pageId, true);
     JSON box = evaluateValue(browser, session, elementCentreScript(selector), cdp::after(scriptTimeoutSeconds));

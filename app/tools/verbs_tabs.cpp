@@ -31,7 +31,7 @@ std::vector<Page> tabsOfFocusedWindow(Browser& browser)
 
 std::string goThroughHistory(AppContext& app, int step)
 {
-    if (!goThroughHistory(app.browser, focusedPage(app.browser), step, cdp::after(historyMoveSeconds)))
+    if (!goThroughHistory(app.browser, pageThePersonTakes(app.browser), step, cdp::after(historyMoveSeconds)))
         return errorAnswer(step < 0 ? "there is no earlier page in this tab's history" : "there is no later page in this tab's history");
     return okAnswer();
 }
@@ -58,7 +58,7 @@ std::string answerOpen(AppContext& app, const std::string& argument)
     std::string address = addressFromUserInput(inNewTab ? argument.substr(6) : argument);
     if (address.empty())
         return errorAnswer("open needs an address");
-    navigate(app.browser, inNewTab ? newTab(app.browser) : focusedPage(app.browser), address);
+    navigate(app.browser, inNewTab ? newTab(app.browser) : pageThePersonTakes(app.browser), address);
     return okAnswer();
 }
 
@@ -67,7 +67,7 @@ std::string answerSearch(AppContext& app, const std::string& argument)
     if (argument.empty())
         return errorAnswer("search needs a query");
     AppSettings settings = readSettings(settingsPath(app.supportDirectory));
-    navigate(app.browser, focusedPage(app.browser), searchAddressFor(settings.searchAddress, argument));
+    navigate(app.browser, pageThePersonTakes(app.browser), searchAddressFor(settings.searchAddress, argument));
     return okAnswer();
 }
 
@@ -83,7 +83,7 @@ std::string answerForward(AppContext& app, const std::string&)
 
 std::string answerReload(AppContext& app, const std::string&)
 {
-    reload(app.browser, focusedPage(app.browser));
+    reload(app.browser, pageThePersonTakes(app.browser));
     return okAnswer();
 }
 

@@ -29,6 +29,8 @@ TEST(AgentRules, OriginListsDecideByHostSchemeAndPort)
              {"https://127.0.0.1:8702/x", false},      // another scheme
              {"ws://127.0.0.1:8702/socket", false},
              {"https://a.b.ads.example/t.js", true},   // blocked beats allowed
+             {"https://a.ads.example./t.js", true},    // the same host with its root dot
+             {"http://127.0.0.1.:8702/x", true},
              {"https://ads.example/", true},           // not allowed: "*." is subdomains only
              {"http://user:pw@127.0.0.1:8702/", true}, // the user is not the host
              {"http://[::1]:8080/", true},
@@ -57,6 +59,7 @@ TEST(AgentRules, FilesAreJudgedWhereTheirLinksLead)
     ASSERT_TRUE(refusal);
     EXPECT_TRUE(refusal->starts_with("it leads to " + (root / "private" / "key").string() + ", which is outside the places this agent may use (")) << *refusal;
     EXPECT_FALSE(addressRefusal(rules, "file://" + (root / "work" / "a%20b.html").string() + "?q#f"));
+    EXPECT_TRUE(addressRefusal(rules, "file://" + (root / "work" / "a.html%00/../../private/key").string())) << "a NUL ends no path early";
     EXPECT_TRUE(addressRefusal(rules, "file://" + (root / "work" / ".." / "private").string()));
     rules.anyFile = true;
     EXPECT_FALSE(addressRefusal(rules, "file:///etc/passwd"));
@@ -69,6 +72,8 @@ TEST(AgentRules, TravelAsJSONAndRefuseAnyOtherShape)
     AgentRules rules {{"/w", "/tmp"}, false, parseOriginList("https://a.test:8443"), parseOriginList("*.b.test;*")};
     EXPECT_EQ(agentRulesFromJSON(agentRulesJSON(rules)), rules);
     EXPECT_EQ(agentRulesJSON(rules)["blockedOrigins"], platform::JSON({"*.b.test", "*"}));
+    EXPECT_THROW(parseOriginList("bücher.example"), std::invalid_argument) << "hosts are given in their xn-- form";
+    EXPECT_EQ(parseOriginList("Example.COM."), parseOriginList("example.com"));
     for (const char* text : {R"([])", R"({"places":"/w"})", R"({"places":["relative"]})", R"({"anyFile":"yes"})", R"({"blockedOrigins":["a/b"]})"})
         EXPECT_FALSE(agentRulesFromJSON(platform::JSON::parse(text))) << text;
     EXPECT_EQ(agentRulesFromJSON(platform::JSON::object()), AgentRules {});

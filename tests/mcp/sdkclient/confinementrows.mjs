@@ -137,6 +137,28 @@ function hostileRows(origins, home, work, temporary) {
   ];
 }
 
+// The same workspace's pages through an agent with the default rules (no
+// origin lists, so the browser holds its page's requests only while the
+// page shows a file), and a page the person opened from the terminal,
+// which shows a file outside the agent's places.
+function defaultRulesRows(tool, home, work) {
+  const refused = (who, reason) => new RegExp(`^${who} tried to open file:///etc/passwd, and was kept from it: ${reason}`);
+  return [
+    ["a page of the workspace", "new_hidden_page", { url: `file://${work}/links.html` }, { ok: true, page: { title: "Links" } }, "d"],
+    ["its controls", "take_enhanced_snapshot", (p) => ({ pageId: p.d }), { ok: true }, (answer) => ({ links: idsByName(answer) })],
+    ["a link the agent clicks to file:", "click", (p) => ({ pageId: p.d, elementId: p.links.passwd }), (p) => ({ error: refused(`page ${p.d}`, "it is outside the places") })],
+    ["window.open of file:", "click", (p) => ({ pageId: p.d, elementId: p.links["Open passwd"] }), (p) => ({ error: refused(`page page-\\d+, opened by page ${p.d},`, "it is outside") })],
+    ["an iframe with a file: source", "navigate_page", (p) => ({ pageId: p.d, url: `file://${work}/framed.html` }), (p) => ({ error: refused(`a frame of page ${p.d}`, "it is outside") })],
+    ["the person opens a file from the terminal", "list_pages", () => {
+      const person = { env: { ...process.env, HOME: home } };
+      execFileSync(tool, ["open", "--new", "file:///etc/hostname"], person);
+      execFileSync(tool, ["wait", "10"], person);
+      return {};
+    }, { ok: true }, (answer) => ({ persons: answer.pages.find((page) => page.url === "file:///etc/hostname")?.pageId })],
+    ["the agent may not read it", "get_page_content", (p) => ({ pageId: p.persons }), (p) => ({ error: new RegExp(`^page ${p.persons} shows file:///etc/hostname, which this agent may not open: it is outside the places`) })],
+  ];
+}
+
 // Runs the hostile table through an agent of its own on the app that
 // `client` (an agent with no lists) already uses; the number of rows that
 // answered otherwise.
@@ -147,6 +169,12 @@ export async function confinementRows(tool, home, client) {
   let failures = 0;
   try {
     failures += await runRows(agent, hostileRows(origins, home, work, temporary));
+    const plain = await connect(tool, home, work, { TMPDIR: temporary });
+    try {
+      failures += await runRows(plain, defaultRulesRows(tool, home, work));
+    } finally {
+      await plain.close();
+    }
     assert.deepEqual(origins.reachedBlocked, [], "the blocked origin was reached");
     assert.equal(readFileSync(path.join(home, ".bashrc"), "utf8"), "the person's own\n");
     assert.ok(!existsSync(path.join(home, "shot.png")));
