@@ -123,30 +123,6 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
     return result;
 }
 
-void addConsequences(Browser& browser, JSON& answer, const Consequences& consequences)
-{
-    if (consequences.closed) {
-        answer["pageClosed"] = true;
-    } else if (consequences.navigated || consequences.loading || consequences.crashed) {
-        if (consequences.navigated)
-            answer["navigated"] = true;
-        try {
-            answer["page"] = pageJSON(pageObject(browser, consequences.pageId));
-        } catch (const ToolError&) {
-            answer["pageClosed"] = true;
-        }
-    }
-    if (consequences.newPageId) {
-        try {
-            answer["newPage"] = pageJSON(pageObject(browser, *consequences.newPageId));
-        } catch (const ToolError&) {
-            // It closed again at once.
-        }
-    }
-    if (consequences.dialog)
-        answer["dialog"] = dialogJSON(*consequences.dialog);
-}
-
 Consequences carryOut(Browser& browser, const PageRecord& page, const std::function<void()>& action, cdp::Deadline loadDeadline, double reactionSeconds)
 {
     PageWatch watch = watchPage(browser, page);

@@ -53,7 +53,6 @@ Consequences settle(Browser& browser, const PageWatch& watch, double reactionSec
 
 // The answer's members for them: "navigated": true with the "page" (and
 // "loading": true when it still loads), "newPage", "dialog".
-void addConsequences(Browser& browser, platform::JSON& answer, const Consequences& consequences);
 
 // Watches the page, carries out the action (its input held up by a dialog
 // that it opened counts as done) and settles.

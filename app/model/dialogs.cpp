@@ -1,10 +1,5 @@
 #include "app/model/dialogs.h"
 
-platform::JSON dialogJSON(const Dialog& dialog)
-{
-    return {{"type", dialog.type}, {"message", dialog.message}, {"defaultPrompt", dialog.defaultPrompt}};
-}
-
 void Dialogs::opened(const std::string& pageId, const Dialog& dialog)
 {
     open[pageId] = dialog;

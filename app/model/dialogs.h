@@ -21,9 +21,6 @@ struct Dialog {
     bool operator==(const Dialog&) const = default;
 };
 
-// {"type","message","defaultPrompt"}
-platform::JSON dialogJSON(const Dialog& dialog);
-
 class Dialogs {
 public:
     void opened(const std::string& pageId, const Dialog& dialog);

@@ -24,6 +24,4 @@ struct Page {
     bool operator==(const Page&) const = default;
 };
 
-// {"pageId","windowId","tabId","index","url","title","active","hidden","incognito","loading"},
-// "groupId" when grouped, and "crashed": true from a crash until the page loads anew.
-platform::JSON pageJSON(const Page& page);
+

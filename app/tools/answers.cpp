@@ -36,6 +36,56 @@ std::string failureText(const ToolError& error)
     return error.what();
 }
 
+platform::JSON pageJSON(const Page& page)
+{
+    platform::JSON object = {
+        {"pageId", page.pageId},
+        {"windowId", page.windowId},
+        {"tabId", page.tabId},
+        {"index", page.index},
+        {"url", page.url},
+        {"title", page.title},
+        {"active", page.active},
+        {"hidden", page.hidden},
+        {"incognito", page.incognito},
+        {"loading", page.loading},
+    };
+    if (page.groupId)
+        object["groupId"] = *page.groupId;
+    if (page.crashed)
+        object["crashed"] = true;
+    return object;
+}
+
+platform::JSON dialogJSON(const Dialog& dialog)
+{
+    return {{"type", dialog.type}, {"message", dialog.message}, {"defaultPrompt", dialog.defaultPrompt}};
+}
+
+void addConsequences(Browser& browser, platform::JSON& answer, const Consequences& consequences)
+{
+    if (consequences.closed) {
+        answer["pageClosed"] = true;
+    } else if (consequences.navigated || consequences.loading || consequences.crashed) {
+        if (consequences.navigated)
+            answer["navigated"] = true;
+        try {
+            answer["page"] = pageJSON(pageObject(browser, consequences.pageId));
+        } catch (const ToolError&) {
+            answer["pageClosed"] = true;
+        }
+    }
+    if (consequences.newPageId) {
+        try {
+            answer["newPage"] = pageJSON(pageObject(browser, *consequences.newPageId));
+        } catch (const ToolError&) {
+            // It closed again at once.
+        }
+    }
+    if (consequences.dialog)
+        answer["dialog"] = dialogJSON(*consequences.dialog);
+}
+
 PageRecord pageThePersonTakes(Browser& browser)
 {
     PageRecord page = focusedPage(browser);

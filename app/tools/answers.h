@@ -1,6 +1,8 @@
 // The app's answers: compact JSON from the platform's writer.
 #pragma once
 
+#include "app/model/actions.h"
+#include "app/model/browser.h"
 #include "app/toolerror.h"
 #include "platform/json.h"
 
@@ -16,6 +18,15 @@ std::string jsonAnswer(const platform::JSON& value);
 std::string failureText(const ToolError& error);
 // What a call on a crashed page is told.
 std::string crashedPageMessage(const std::string& pageId);
+
+// {"pageId","windowId","tabId","index","url","title","active","hidden","incognito","loading"},
+// "groupId" when grouped, and "crashed": true from a crash until the page loads anew.
+platform::JSON pageJSON(const Page& page);
+// {"type","message","defaultPrompt"}
+platform::JSON dialogJSON(const Dialog& dialog);
+// What an action set off, as members of its answer: "navigated" and "page",
+// "pageClosed", "newPage", "dialog".
+void addConsequences(Browser& browser, platform::JSON& answer, const Consequences& consequences);
 
 // Reading a tool's arguments, which the catalog's schema has already checked:
 // a member of the right type, or nothing when it is absent.
