@@ -1,29 +1,82 @@
-# The app's layers may include only the headers of the layers below them:
-# tools/ speaks to the model and never to the browser, the model never to a
-# request, cdp/, screen/ and the store to nothing of the app's. A wrong include fails
-# the build, as the app's libraries link only the layer below.
+# The app's layers, and the only arrows between them: a layer may include the
+# headers of the layers it points at, and of no other. Every file under app/
+# is read, in every folder, with every include form ("app/x/y.h", <app/x/y.h>,
+# a path relative to the file, a name beside it); a header that no layer owns
+# is refused as well.
+#
+#   program  main.cpp, launcher.cpp: the two programs, which put it together
+#   host     the pipe, request lines, answer files, the dispatcher
+#   tools    the terminal's verbs and the agent tools
+#   side     clipboard, settings and the app's error, which the layers share
+#   model    pages, windows, groups, dialogs, and what is done with them
+#   scripts  the page scripts, built from JavaScript
+#   cdp      the DevTools transport and typed calls
+#   screen   the browser's windows on the person's screen
+#   store    bookmarks and history in SQLite
 #
 # corv_check_layers(APP_DIRECTORY) adds a target, built with everything, that
 # runs this file as a script (-P) whenever a source of the app changes.
 if(CMAKE_SCRIPT_MODE_FILE)
-  set(forbidden_cdp "app/model/;app/tools/;app/host/;app/store/;app/screen/")
-  set(forbidden_screen "app/cdp/;app/model/;app/tools/;app/host/;app/store/")
-  set(forbidden_store "app/cdp/;app/model/;app/tools/;app/host/")
-  set(forbidden_model "app/tools/;app/host/")
-  set(forbidden_tools "app/cdp/;app/host/;app/screen/")
+  cmake_policy(VERSION 3.20)
+  set(arrows_program "program;host;tools;side;model;scripts;cdp;screen;store")
+  set(arrows_host "host;tools")
+  set(arrows_tools "tools;side;model;scripts;store")
+  set(arrows_model "model;side;scripts;cdp;screen;store")
+  set(arrows_side "side")
+  set(arrows_scripts "scripts")
+  set(arrows_cdp "cdp")
+  set(arrows_screen "screen")
+  set(arrows_store "store;side")
+  set(sideFiles "clipboard;settings;toolerror")
+  set(programFiles "main;launcher")
+
+  # The layer of a path relative to app/, or "" when none owns it.
+  function(layer_of relative result)
+    if(relative MATCHES "^(host|tools|model|scripts|cdp|screen|store)/")
+      set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    elseif(relative MATCHES "^([a-z]+)\\.(h|cpp)$" AND CMAKE_MATCH_1 IN_LIST sideFiles)
+      set(${result} side PARENT_SCOPE)
+    elseif(relative MATCHES "^([a-z]+)\\.(h|cpp)$" AND CMAKE_MATCH_1 IN_LIST programFiles)
+      set(${result} program PARENT_SCOPE)
+    else()
+      set(${result} "" PARENT_SCOPE)
+    endif()
+  endfunction()
+
   set(problems "")
-  foreach(layer cdp screen store model tools)
-    file(GLOB sources "${APP_DIRECTORY}/${layer}/*.h" "${APP_DIRECTORY}/${layer}/*.cpp")
-    foreach(source IN LISTS sources)
-      file(STRINGS "${source}" includes REGEX "^#include \"app/")
-      foreach(line IN LISTS includes)
-        foreach(prefix IN LISTS forbidden_${layer})
-          if(line MATCHES "\"${prefix}")
-            file(RELATIVE_PATH shown "${APP_DIRECTORY}/.." "${source}")
-            string(APPEND problems "\n  ${shown}: ${line} (${layer}/ may not include ${prefix})")
-          endif()
-        endforeach()
-      endforeach()
+  file(GLOB_RECURSE sources RELATIVE "${APP_DIRECTORY}" "${APP_DIRECTORY}/*.h" "${APP_DIRECTORY}/*.cpp" "${APP_DIRECTORY}/*.js.h")
+  foreach(source IN LISTS sources)
+    layer_of("${source}" layer)
+    if(NOT layer)
+      string(APPEND problems "\n  app/${source}: belongs to no layer")
+      continue()
+    endif()
+    get_filename_component(folder "${source}" DIRECTORY)
+    file(STRINGS "${APP_DIRECTORY}/${source}" includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+        string(APPEND problems "\n  app/${source}: ${line} (an include the check cannot read)")
+        continue()
+      endif()
+      set(target "${CMAKE_MATCH_1}")
+      if(target MATCHES "^app/(.*)$")
+        set(included "${CMAKE_MATCH_1}")
+      elseif(EXISTS "${APP_DIRECTORY}/${folder}/${target}")
+        # Relative to the file: where it leads inside app/, if it does.
+        get_filename_component(absolute "${APP_DIRECTORY}/${folder}/${target}" ABSOLUTE)
+        file(RELATIVE_PATH included "${APP_DIRECTORY}" "${absolute}")
+        if(included MATCHES "^\\.\\.")
+          continue()
+        endif()
+      else()
+        continue() # a system or library header, or one of another part of the project
+      endif()
+      layer_of("${included}" includedLayer)
+      if(NOT includedLayer)
+        string(APPEND problems "\n  app/${source}: ${line} (app/${included} belongs to no layer)")
+      elseif(NOT includedLayer IN_LIST arrows_${layer})
+        string(APPEND problems "\n  app/${source}: ${line} (${layer} may not include ${includedLayer})")
+      endif()
     endforeach()
   endforeach()
   if(problems)

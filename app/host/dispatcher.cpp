@@ -4,7 +4,6 @@
 // tabs are the shown pages of the focused window.
 #include "app/host/dispatcher.h"
 
-#include "app/model/input.h"
 #include "app/tools/agent.h"
 #include "app/tools/answers.h"
 #include "app/tools/verbhandlers.h"
@@ -41,37 +40,11 @@ constexpr Verb verbs[] = {
     {"agent", answerAgent, false},
 };
 
-// A terminal command never waits on a dialog: one already open in the
-// focused page is accepted, and so is any that opens there while it runs.
-std::string answerWithoutDialogs(AppContext& app, const Verb& verb, const std::string& argument)
-{
-    Browser& browser = app.browser;
-    std::optional<std::string> pageId = browser.model.focusedPageId();
-    if (!pageId)
-        return verb.answer(app, argument);
-    Model::AutoAccept accepting = browser.model.autoAcceptingDialogs(*pageId);
-    if (browser.model.dialogIn(*pageId)) {
-        try {
-            settleDialog(browser, *pageId, true, std::nullopt);
-        } catch (const std::exception&) {
-            // It may have closed just now.
-            browser.model.dialogClosed(*pageId);
-        }
-    }
-    return verb.answer(app, argument);
-}
-
 std::string answerVerb(AppContext& app, const Verb& entry, const std::string& argument)
 {
     if (!entry.needsBrowser)
         return entry.answer(app, argument);
-    if (!waitUntilReady(app.browser, app.budgets.ready)) {
-        std::string failure = startFailureOf(app.browser);
-        if (!failure.empty())
-            return errorAnswer("the browser could not start: " + failure);
-        return errorAnswer("Corvane window not ready");
-    }
-    return answerWithoutDialogs(app, entry, argument);
+    return answerPersonsCommand(app, entry.answer, argument);
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 #include "app/tools/answers.h"
 
 #include "app/model/browser.h"
-#include "app/model/confinement.h"
-#include "app/tools/verbhandlers.h"
 
 std::string okAnswer()
 {
@@ -84,13 +82,6 @@ void addConsequences(Browser& browser, platform::JSON& answer, const Consequence
     }
     if (consequences.dialog)
         answer["dialog"] = dialogJSON(*consequences.dialog);
-}
-
-PageRecord pageThePersonTakes(Browser& browser)
-{
-    PageRecord page = focusedPage(browser);
-    confinePage(browser, page.pageId, std::nullopt);
-    return page;
 }
 
 std::string crashedPageMessage(const std::string& pageId)

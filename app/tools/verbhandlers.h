@@ -6,7 +6,13 @@
 
 #include <string>
 
-// The active tab, as the person's command takes it (answers.cpp): a page an
+// A terminal command's answer, once the browser is ready. It never waits on
+// a dialog: one already open in the focused page is accepted, and so is any
+// that opens there while it runs.
+using VerbAnswer = std::string (*)(AppContext&, const std::string&);
+std::string answerPersonsCommand(AppContext& app, VerbAnswer answer, const std::string& argument);
+
+// The active tab, as the person's command takes it (verbs.cpp): a page an
 // agent acted on no longer keeps to that agent's rules, since the person's
 // own commands open anything.
 PageRecord pageThePersonTakes(Browser& browser);
