@@ -67,7 +67,9 @@ TEST(Confinement, ThePagesRequestsAreHeldOnlyWhileItsRulesNeedIt)
              {"file:///etc/passwd", "Document", "Fetch.failRequest Aborted"},
          }) {
         fake.emit("Fetch.requestPaused", {{"requestId", "r-" + row.url}, {"request", {{"url", row.url}}}, {"resourceType", row.type}, {"frameId", targetId}}, session);
+        // The page's own work (its outline made ready after a load) may come between.
         std::vector<cdp::Command> sent = fake.takeSent();
+        std::erase_if(sent, [](const cdp::Command& command) { return !command.method.starts_with("Fetch."); });
         ASSERT_EQ(sent.size(), 1u) << row.url;
         EXPECT_EQ(sent[0].method + (sent[0].method == "Fetch.failRequest" ? " " + sent[0].params.value("errorReason", "") : ""), row.answer) << row.url;
         EXPECT_EQ(sent[0].params.value("requestId", ""), "r-" + row.url);
