@@ -190,13 +190,16 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
     if (inEventHandler)
         ADD_FAILURE() << "the event handler called " << command.method << " and would wait on the thread that reads the answer";
     std::lock_guard lock(mutex);
+    // As the connection does: a page with a dialog open answers only the
+    // call that settles it, and even that one when the page opened the next
+    // dialog meanwhile, as the browser answers it.
+    auto heldUp = [&] { return command.method != "Page.handleJavaScriptDialog" && heldSessions.contains(command.sessionId); };
+    if (heldUp())
+        throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
     sent.push_back(command);
     sentChanged.notify_all();
-    heldSessions.erase(command.sessionId);
     JSON result = answer(command);
-    // The call that settles a dialog is answered, as the browser answers it,
-    // even when the page opened the next one meanwhile.
-    if (!command.sessionId.empty() && heldSessions.erase(command.sessionId) && command.method != "Page.handleJavaScriptDialog")
+    if (heldUp())
         throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
     return result;
 }
@@ -217,6 +220,12 @@ void FakeBrowser::releaseCallsHeldByDialog(const std::string& sessionId)
 {
     std::lock_guard lock(mutex);
     heldSessions.insert(sessionId);
+}
+
+void FakeBrowser::dialogClosed(const std::string& sessionId)
+{
+    std::lock_guard lock(mutex);
+    heldSessions.erase(sessionId);
 }
 
 // Chromium's ways, as far as the app relies on them.

@@ -5,7 +5,9 @@
 // replaces the answer to any command (respondTo) to show a fault or a rare
 // case, and reads every command the app sent (sent).
 //
-// A command the app posts without waiting is carried out as a call is.
+// A command the app posts without waiting is carried out as a call is. While
+// a page's dialog holds it, calls in the page end at once, as the
+// connection ends them, all but the one that settles the dialog.
 //
 // Events go to the app at once, inside the call that set them off, unless the
 // test holds them (holdEvents): then they wait until the test delivers them,
@@ -87,6 +89,7 @@ struct FakeBrowser final : cdp::Transport {
     platform::JSON call(const cdp::Command& command, cdp::Deadline deadline) override;
     void post(const cdp::Command& command) override;
     void releaseCallsHeldByDialog(const std::string& sessionId) override;
+    void dialogClosed(const std::string& sessionId) override;
     bool isOpen() override { return true; }
 
 private:
