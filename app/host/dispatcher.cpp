@@ -53,12 +53,14 @@ std::string answerWithoutDialogs(AppContext& app, const Verb& verb, const std::s
     // The person's own command: the page no longer keeps to an agent's rules.
     confinePage(browser, *pageId, std::nullopt);
     Model::AutoAccept accepting = browser.model.autoAcceptingDialogs(*pageId);
-    if (browser.model.dialogIn(*pageId)) {
+    if (uint64_t opening = browser.model.dialogOpening(*pageId)) {
         try {
             settleDialog(browser, *pageId, true, std::nullopt);
         } catch (const std::exception&) {
-            // It may have closed just now.
-            browser.model.dialogClosed(*pageId);
+            // It may have closed just now, or the browser did not answer:
+            // the command goes on without it, and so do calls in the page.
+            // A dialog that opened since stays.
+            browser.model.dialogClosedIfStill(*pageId, opening);
         }
     }
     return verb.answer(app, argument);

@@ -193,13 +193,14 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
     // As the connection does: a page with a dialog open answers only the
     // call that settles it, and even that one when the page opened the next
     // dialog meanwhile, as the browser answers it.
-    auto heldUp = [&] { return command.method != "Page.handleJavaScriptDialog" && heldSessions.contains(command.sessionId); };
-    if (heldUp())
+    bool settles = command.method == "Page.handleJavaScriptDialog";
+    if (!settles && !command.sessionId.empty() && browser.model.sessionHeldByDialog(command.sessionId))
         throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
     sent.push_back(command);
     sentChanged.notify_all();
+    sessionsEndedByDialog.erase(command.sessionId);
     JSON result = answer(command);
-    if (heldUp())
+    if (sessionsEndedByDialog.erase(command.sessionId) && !settles)
         throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
     return result;
 }
@@ -216,16 +217,13 @@ void FakeBrowser::post(const cdp::Command& command)
     }
 }
 
-void FakeBrowser::releaseCallsHeldByDialog(const std::string& sessionId)
+void FakeBrowser::endCallsOf(const std::string& sessionId, cdp::Failure failure)
 {
+    // A call under way in a page that crashes or closes is answered all the same.
+    if (failure != cdp::Failure::heldByDialog)
+        return;
     std::lock_guard lock(mutex);
-    heldSessions.insert(sessionId);
-}
-
-void FakeBrowser::dialogClosed(const std::string& sessionId)
-{
-    std::lock_guard lock(mutex);
-    heldSessions.erase(sessionId);
+    sessionsEndedByDialog.insert(sessionId);
 }
 
 // Chromium's ways, as far as the app relies on them.
