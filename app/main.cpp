@@ -123,7 +123,8 @@ void startBrowserAndFollow(Running& running, BrowserOptions options)
         auto connection = std::make_unique<cdp::Connection>(
             process.toBrowser, process.fromBrowser,
             [&browser](const platform::JSON& event) { handleEvent(browser, event); },
-            [exitSignal] { signalBrowserGone(exitSignal); });
+            [exitSignal] { signalBrowserGone(exitSignal); },
+            [&browser](const std::string& sessionId) { return browser.model.sessionHeldByDialog(sessionId); });
         {
             std::lock_guard lock(running.processMutex);
             running.process = process;

@@ -11,11 +11,12 @@ using platform::JSON;
 
 namespace cdp {
 
-Connection::Connection(int toBrowser, int fromBrowser, EventHandler onEvent, ClosedHandler onClosed)
+Connection::Connection(int toBrowser, int fromBrowser, EventHandler onEvent, ClosedHandler onClosed, DialogHold heldByDialog)
     : toBrowser(toBrowser)
     , fromBrowser(fromBrowser)
     , onEvent(std::move(onEvent))
     , onClosed(std::move(onClosed))
+    , heldByDialog(std::move(heldByDialog))
 {
     // The writer waits for the pipe to take more, never blocking in write().
     ::fcntl(toBrowser, F_SETFL, ::fcntl(toBrowser, F_GETFL) | O_NONBLOCK);
@@ -53,8 +54,9 @@ int Connection::send(const Command& command, bool awaited)
         if (!open)
             throw Error(Failure::closed, "the browser has closed");
         // Nothing in a page answers while its dialog is open, but the call
-        // that settles the dialog.
-        if (awaited && command.method != "Page.handleJavaScriptDialog" && sessionsWithDialog.contains(command.sessionId))
+        // that settles the dialog. Asked under this lock, so that a dialog
+        // recorded just after still ends the call (endCallsOf waits for it).
+        if (awaited && command.method != "Page.handleJavaScriptDialog" && !command.sessionId.empty() && heldByDialog && heldByDialog(command.sessionId))
             throw Error(Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
         identifier = nextIdentifier++;
         if (awaited)
@@ -166,15 +168,6 @@ void Connection::post(const Command& command)
     send(command, false);
 }
 
-void Connection::releaseCallsHeldByDialog(const std::string& sessionId)
-{
-    {
-        std::lock_guard lock(pendingMutex);
-        sessionsWithDialog.insert(sessionId);
-    }
-    endCallsOf(sessionId, Failure::heldByDialog);
-}
-
 void Connection::endCallsOf(const std::string& sessionId, Failure failure)
 {
     if (sessionId.empty())
@@ -189,12 +182,6 @@ void Connection::endCallsOf(const std::string& sessionId, Failure failure)
     }
     if (ended)
         answered.notify_all();
-}
-
-void Connection::dialogClosed(const std::string& sessionId)
-{
-    std::lock_guard lock(pendingMutex);
-    sessionsWithDialog.erase(sessionId);
 }
 
 void Connection::deliver(const std::string& text)

@@ -6,7 +6,8 @@
 // waits on a browser that has stopped reading: a call waits at most until its
 // deadline, and takes its unsent command back when that passes. A call from
 // the reader thread would wait on itself, and is refused as a programming
-// error (std::logic_error).
+// error (std::logic_error). It keeps no record of dialogs: before each call
+// it asks whether one holds the page (DialogHold).
 #pragma once
 
 #include "app/cdp/transport.h"
@@ -16,7 +17,6 @@
 #include <map>
 #include <optional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,15 +27,13 @@ struct Connection final : Transport {
     // Called once on the reader thread when the browser's end closes.
     using ClosedHandler = std::function<void()>;
 
-    Connection(int toBrowser, int fromBrowser, EventHandler onEvent, ClosedHandler onClosed);
+    Connection(int toBrowser, int fromBrowser, EventHandler onEvent, ClosedHandler onClosed, DialogHold heldByDialog);
     ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     platform::JSON call(const Command& command, Deadline deadline) override;
     void post(const Command& command) override;
-    void releaseCallsHeldByDialog(const std::string& sessionId) override;
-    void dialogClosed(const std::string& sessionId) override;
     void endCallsOf(const std::string& sessionId, Failure failure) override;
     bool isOpen() override;
 
@@ -63,6 +61,7 @@ private:
     int fromBrowser;
     EventHandler onEvent;
     ClosedHandler onClosed;
+    DialogHold heldByDialog;
     std::mutex writeMutex; // guards the two below
     std::condition_variable queuedToWrite;
     std::deque<Outgoing> outgoing;
@@ -70,7 +69,6 @@ private:
     std::mutex pendingMutex;
     std::condition_variable answered;
     std::map<int, PendingCall> pending;
-    std::set<std::string> sessionsWithDialog;
     int nextIdentifier = 1;
     bool open = true;
     std::thread reader;

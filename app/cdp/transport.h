@@ -53,6 +53,13 @@ struct Error : std::runtime_error {
     std::string sessionId; // the session of the command, for heldByDialog and the page failures
 };
 
+// Whether an open dialog holds the session's page. The model alone knows
+// which dialogs are open; a transport asks it before each call, and ends a
+// call in a held page at once with Error(heldByDialog), all but the one that
+// settles the dialog, since nothing else in the page answers until then.
+// It is asked with the transport's lock held, and must not call the transport.
+using DialogHold = std::function<bool(const std::string& sessionId)>;
+
 // Called for each event (a message with "method" and no "id"), in the order
 // the browser sent them, on the transport's reader thread. It must not wait
 // for an answer of the same transport.
@@ -65,16 +72,9 @@ struct Transport {
     virtual platform::JSON call(const Command& command, Deadline deadline) = 0;
     // Sends a command whose answer nobody waits for; throws Error(closed).
     virtual void post(const Command& command) = 0;
-    // Ends every call now waiting on the session with Error(heldByDialog):
-    // the page has opened a dialog, and nothing in it answers until the
-    // dialog is settled. Later calls on the session end so at once, all but
-    // the one that settles the dialog, until dialogClosed. Both are safe to
-    // call from the event handler.
-    virtual void releaseCallsHeldByDialog(const std::string& sessionId) = 0;
-    virtual void dialogClosed(const std::string& sessionId) { (void)sessionId; }
     // Ends every call now waiting on the session with Error(failure): its
-    // page crashed or closed, and the browser will not answer them. Safe to
-    // call from the event handler.
+    // page opened a dialog, crashed or closed, and the browser will not
+    // answer them. Safe to call from the event handler.
     virtual void endCallsOf(const std::string& sessionId, Failure failure) { (void)sessionId, (void)failure; }
     virtual bool isOpen() = 0;
 };

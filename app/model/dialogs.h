@@ -4,6 +4,9 @@
 //
 // A terminal command never waits on a dialog either: while one runs in a
 // page, dialogs that open there are accepted at once.
+//
+// The table is the one record of which pages a dialog holds: the DevTools
+// connection asks it (through the model) before it sends a call to a page.
 #pragma once
 
 #include "platform/json.h"
@@ -19,6 +22,13 @@ struct Dialog {
     std::string message;
     std::string defaultPrompt;
     bool operator==(const Dialog&) const = default;
+};
+
+// What became of a dialog that opened in a page.
+enum class DialogFate {
+    acceptAtOnce, // a terminal command runs in the page: the dialog is not recorded
+    recorded,     // it holds the page until it is settled
+    pageGone,     // the page has closed meanwhile
 };
 
 class Dialogs {

@@ -52,13 +52,6 @@ void pageClosed(Browser& browser, const std::string& targetId)
         cdp::disposeBrowserContext(*browser.transport.load(), closed->browserContextId);
 }
 
-// The page's dialog has closed: calls in the page are answered again.
-void dialogGone(Browser& browser, const PageRecord& page)
-{
-    browser.model.dialogClosed(page.pageId);
-    browser.transport.load()->dialogClosed(page.sessionId);
-}
-
 // The page's renderer has gone: its documents, scripts and dialog with it.
 // The page stays, marked crashed, until it loads anew.
 void pageCrashed(Browser& browser, const std::string& targetId)
@@ -74,8 +67,7 @@ void pageCrashed(Browser& browser, const std::string& targetId)
         record.frameNumbers.clear();
         return true;
     });
-    if (browser.model.dialogIn(page->pageId))
-        dialogGone(browser, *page);
+    browser.model.dialogClosed(page->pageId);
     endCallsOfPage(browser, *page, cdp::Failure::pageCrashed);
 }
 
@@ -184,14 +176,14 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         });
     } else if (method == "Page.javascriptDialogOpening") {
         cdp::Transport& transport = *browser.transport.load();
-        if (browser.model.acceptsDialogsAtOnce(page->pageId)) {
+        DialogFate fate = browser.model.dialogOpened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
+        if (fate == DialogFate::acceptAtOnce)
             cdp::postHandleJavaScriptDialog(transport, sessionId, true);
-            return;
-        }
-        browser.model.dialogOpened(page->pageId, {text(params, "type"), text(params, "message"), text(params, "defaultPrompt")});
-        transport.releaseCallsHeldByDialog(sessionId);
+        else if (fate == DialogFate::recorded)
+            transport.endCallsOf(sessionId, cdp::Failure::heldByDialog);
     } else if (method == "Page.javascriptDialogClosed") {
-        dialogGone(browser, *page);
+        // Calls in the page are answered again.
+        browser.model.dialogClosed(page->pageId);
     }
 }
 

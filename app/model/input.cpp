@@ -338,10 +338,6 @@ void settleDialog(Browser& browser, const std::string& pageId, bool accept, cons
     // the next dialog the page opens at once, as events, which may come
     // before its answer; the next dialog must stay, and hold up its page.
     uint64_t settling = browser.model.dialogOpening(pageId);
-    auto closed = [&] {
-        if (browser.model.dialogClosedIfStill(pageId, settling))
-            transportOf(browser).dialogClosed(session);
-    };
     try {
         cdp::handleJavaScriptDialog(transportOf(browser), session, accept, promptText);
     } catch (const cdp::Error& error) {
@@ -349,8 +345,8 @@ void settleDialog(Browser& browser, const std::string& pageId, bool accept, cons
         // must not go on answering a dialog that is not there.
         if (error.failure != cdp::Failure::refused)
             throw;
-        closed();
+        browser.model.dialogClosedIfStill(pageId, settling);
         throw ToolError("the dialog of page " + pageId + " had already closed: " + error.what());
     }
-    closed();
+    browser.model.dialogClosedIfStill(pageId, settling);
 }

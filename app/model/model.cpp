@@ -113,10 +113,11 @@ std::optional<Dialog> Model::dialogIn(const std::string& pageId)
     return dialogTable.openIn(pageId);
 }
 
-bool Model::acceptsDialogsAtOnce(const std::string& pageId)
+bool Model::sessionHeldByDialog(const std::string& sessionId)
 {
     std::lock_guard lock(mutex);
-    return dialogTable.acceptsAtOnce(pageId);
+    std::optional<std::string> pageId = pageTable.pageIdOfSession(sessionId);
+    return pageId && dialogTable.openingIn(*pageId) != 0;
 }
 
 std::optional<Page> Model::pageObjectLocked(const std::string& pageId)
@@ -409,11 +410,15 @@ void Model::removeGroup(const std::string& groupId)
     change([&] { groupTable.remove(groupId); });
 }
 
-void Model::dialogOpened(const std::string& pageId, const Dialog& dialog)
+DialogFate Model::dialogOpened(const std::string& pageId, const Dialog& dialog)
 {
-    change([&] {
-        if (pageTable.get(pageId))
-            dialogTable.opened(pageId, dialog);
+    return change([&] {
+        if (dialogTable.acceptsAtOnce(pageId))
+            return DialogFate::acceptAtOnce;
+        if (!pageTable.get(pageId))
+            return DialogFate::pageGone;
+        dialogTable.opened(pageId, dialog);
+        return DialogFate::recorded;
     });
 }
 

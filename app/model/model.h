@@ -47,7 +47,8 @@ public:
     std::optional<std::string> groupOf(const std::string& pageId);
     std::vector<GroupRecord> groups();
     std::optional<Dialog> dialogIn(const std::string& pageId);
-    bool acceptsDialogsAtOnce(const std::string& pageId);
+    // Whether an open dialog holds the page of that session (its own, not a frame's).
+    bool sessionHeldByDialog(const std::string& sessionId);
     // The page as agents see it; nothing when it has closed.
     std::optional<Page> pageObject(const std::string& pageId);
     // Every page, window by window in tab order, hidden ones included.
@@ -102,8 +103,11 @@ public:
     void ungroup(const std::vector<std::string>& pageIds);
     void removeGroup(const std::string& groupId);
 
-    // A dialog opened in an open page; a page that has closed has none.
-    void dialogOpened(const std::string& pageId, const Dialog& dialog);
+    // A dialog opened in the page: accepted at once while a terminal command
+    // runs there, else recorded (a page that has closed has none). Deciding
+    // and recording are one step, so that a terminal command that starts
+    // meanwhile either finds the dialog open or has it accepted.
+    DialogFate dialogOpened(const std::string& pageId, const Dialog& dialog);
     void dialogClosed(const std::string& pageId);
     // Which opening the page's open dialog is; 0 when none is open.
     uint64_t dialogOpening(const std::string& pageId);

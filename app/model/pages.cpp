@@ -166,6 +166,12 @@ std::optional<PageRecord> Pages::findBySession(const std::string& sessionId)
     return page == pageBySession.end() ? std::nullopt : std::optional(pages.at(page->second));
 }
 
+std::optional<std::string> Pages::pageIdOfSession(const std::string& sessionId) const
+{
+    auto page = pageBySession.find(sessionId);
+    return page == pageBySession.end() ? std::nullopt : std::optional(page->second);
+}
+
 std::vector<PageRecord> Pages::all()
 {
     std::vector<PageRecord> list;

@@ -124,6 +124,7 @@ public:
     PageRecord* get(const std::string& pageId);
     std::optional<PageRecord> findByTarget(const std::string& targetId);
     std::optional<PageRecord> findBySession(const std::string& sessionId);
+    std::optional<std::string> pageIdOfSession(const std::string& sessionId) const;
     std::vector<PageRecord> all();
 
     // Whether the indexes by target and by session agree with the records.

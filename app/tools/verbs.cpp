@@ -18,12 +18,14 @@ std::string answerPersonsCommand(AppContext& app, VerbAnswer answer, const std::
     if (!pageId)
         return answer(app, argument);
     Model::AutoAccept accepting = browser.model.autoAcceptingDialogs(*pageId);
-    if (browser.model.dialogIn(*pageId)) {
+    if (uint64_t opening = browser.model.dialogOpening(*pageId)) {
         try {
             settleDialog(browser, *pageId, true, std::nullopt);
         } catch (const std::exception&) {
-            // It may have closed just now.
-            browser.model.dialogClosed(*pageId);
+            // It may have closed just now, or the browser did not answer:
+            // the command goes on without it, and so do calls in the page.
+            // A dialog that opened since stays.
+            browser.model.dialogClosedIfStill(*pageId, opening);
         }
     }
     return answer(app, argument);

@@ -12,23 +12,41 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using platform::JSON;
 
 namespace {
 
-// The browser's end: reads the commands the connection writes and answers them.
+// The browser's end: reads the commands the connection writes and answers
+// them. The sessions whose page a dialog holds stand in for the model's.
 struct FarEnd {
     int commands[2] {-1, -1}; // the connection writes [1], we read [0]
     int answers[2] {-1, -1};  // we write [1], the connection reads [0]
+    std::mutex dialogMutex;
+    std::set<std::string> sessionsWithDialog;
     std::unique_ptr<cdp::Connection> connection;
 
     explicit FarEnd(cdp::EventHandler onEvent = [](const JSON&) {})
     {
         EXPECT_EQ(pipe(commands), 0);
         EXPECT_EQ(pipe(answers), 0);
-        connection = std::make_unique<cdp::Connection>(commands[1], answers[0], std::move(onEvent), [] {});
+        connection = std::make_unique<cdp::Connection>(commands[1], answers[0], std::move(onEvent), [] {}, [this](const std::string& sessionId) {
+            std::lock_guard lock(dialogMutex);
+            return sessionsWithDialog.contains(sessionId);
+        });
+    }
+    void dialogOpened(const std::string& sessionId)
+    {
+        std::lock_guard lock(dialogMutex);
+        sessionsWithDialog.insert(sessionId);
+    }
+    void dialogClosed(const std::string& sessionId)
+    {
+        std::lock_guard lock(dialogMutex);
+        sessionsWithDialog.erase(sessionId);
     }
     ~FarEnd()
     {
@@ -76,7 +94,7 @@ TEST(Connection, AnOpenDialogEndsLaterCallsInItsPageAtOnceButNotTheOneThatSettle
 {
     FarEnd far;
     cdp::Connection& connection = *far.connection;
-    connection.releaseCallsHeldByDialog("page-session");
+    far.dialogOpened("page-session");
 
     try {
         connection.call({"Runtime.evaluate", {{"expression", "1"}}, "page-session"}, cdp::after(60));
@@ -95,7 +113,7 @@ TEST(Connection, AnOpenDialogEndsLaterCallsInItsPageAtOnceButNotTheOneThatSettle
         EXPECT_EQ(sent, method);
     }
 
-    connection.dialogClosed("page-session");
+    far.dialogClosed("page-session");
     std::string sent;
     std::thread browser = far.answering(sent);
     EXPECT_NO_THROW(connection.call({"Runtime.evaluate", JSON::object(), "page-session"}, cdp::after(60)));

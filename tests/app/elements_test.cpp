@@ -35,7 +35,8 @@ struct RealBrowser {
         options.withoutSandbox = geteuid() == 0;
         process = startBrowser(options);
         connection = std::make_unique<cdp::Connection>(process.toBrowser, process.fromBrowser,
-            [this](const JSON& event) { handleEvent(browser, event); }, [] {});
+            [this](const JSON& event) { handleEvent(browser, event); }, [] {},
+            [this](const std::string& sessionId) { return browser.model.sessionHeldByDialog(sessionId); });
         browser.transport = connection.get();
         followBrowser(browser);
         markReady(browser);

@@ -190,13 +190,17 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
     if (inEventHandler)
         ADD_FAILURE() << "the event handler called " << command.method << " and would wait on the thread that reads the answer";
     std::lock_guard lock(mutex);
+    // As the connection does: a page with a dialog open answers only the
+    // call that settles it, and even that one when the page opened the next
+    // dialog meanwhile, as the browser answers it.
+    bool settles = command.method == "Page.handleJavaScriptDialog";
+    if (!settles && !command.sessionId.empty() && browser.model.sessionHeldByDialog(command.sessionId))
+        throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
     sent.push_back(command);
     sentChanged.notify_all();
-    heldSessions.erase(command.sessionId);
+    sessionsEndedByDialog.erase(command.sessionId);
     JSON result = answer(command);
-    // The call that settles a dialog is answered, as the browser answers it,
-    // even when the page opened the next one meanwhile.
-    if (!command.sessionId.empty() && heldSessions.erase(command.sessionId) && command.method != "Page.handleJavaScriptDialog")
+    if (sessionsEndedByDialog.erase(command.sessionId) && !settles)
         throw cdp::Error(cdp::Failure::heldByDialog, "a dialog in the page holds up " + command.method, command.sessionId);
     return result;
 }
@@ -213,10 +217,13 @@ void FakeBrowser::post(const cdp::Command& command)
     }
 }
 
-void FakeBrowser::releaseCallsHeldByDialog(const std::string& sessionId)
+void FakeBrowser::endCallsOf(const std::string& sessionId, cdp::Failure failure)
 {
+    // A call under way in a page that crashes or closes is answered all the same.
+    if (failure != cdp::Failure::heldByDialog)
+        return;
     std::lock_guard lock(mutex);
-    heldSessions.insert(sessionId);
+    sessionsEndedByDialog.insert(sessionId);
 }
 
 // Chromium's ways, as far as the app relies on them.

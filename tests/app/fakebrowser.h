@@ -5,7 +5,10 @@
 // replaces the answer to any command (respondTo) to show a fault or a rare
 // case, and reads every command the app sent (sent).
 //
-// A command the app posts without waiting is carried out as a call is.
+// A command the app posts without waiting is carried out as a call is. While
+// a page's dialog holds it, calls in the page end at once, as the
+// connection ends them, all but the one that settles the dialog: the fake
+// asks the model, as the connection does.
 //
 // Events go to the app at once, inside the call that set them off, unless the
 // test holds them (holdEvents): then they wait until the test delivers them,
@@ -86,7 +89,7 @@ struct FakeBrowser final : cdp::Transport {
 
     platform::JSON call(const cdp::Command& command, cdp::Deadline deadline) override;
     void post(const cdp::Command& command) override;
-    void releaseCallsHeldByDialog(const std::string& sessionId) override;
+    void endCallsOf(const std::string& sessionId, cdp::Failure failure) override;
     bool isOpen() override { return true; }
 
 private:
@@ -101,6 +104,6 @@ private:
     size_t sentBeforeHolding = 0;
     std::deque<platform::JSON> held;
     std::map<std::string, Responder> responders;
-    std::set<std::string> heldSessions;
+    std::set<std::string> sessionsEndedByDialog; // the call under way there ends when answered
     int lastNumber = 0;
 };
