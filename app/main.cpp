@@ -44,6 +44,7 @@ namespace {
 constexpr double browserCloseSeconds = 3;
 constexpr double browserExitSeconds = 5;
 constexpr double startPageLoadSeconds = 5;
+constexpr double lastVisitsSeconds = 5;
 
 struct AppOptions {
     WindowMode windowMode = WindowMode::automatic;
@@ -195,7 +196,9 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
     stopBrowser(process, browserExitSeconds);
     running.workers.stop();
     running.browser.preparations.stop();
-    running.browser.visits.flush(); // the last visits are kept
+    // The last visits are kept, unless the database holds them up.
+    if (!running.browser.visits.flush(cdp::after(lastVisitsSeconds)))
+        logMessage("the last visits were not all written to history in time");
     logMessage("Corvane has stopped");
     std::fflush(nullptr);
     std::_Exit(status);
