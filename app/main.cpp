@@ -162,17 +162,15 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
         logMessage("refused a request whose response file name is not response_<UUID>.json: '" + request->responseName.substr(0, 200) + "'");
         return;
     }
-    auto answer = [responseDirectory](const RequestLine& request, const std::string& bytes) {
+    auto answer = [responseDirectory, responseName = request->responseName](const std::string& bytes) {
         try {
-            writeAnswerFile(responseDirectory, request.responseName, bytes);
+            writeAnswerFile(responseDirectory, responseName, bytes);
         } catch (const std::exception& error) {
             logMessage(std::string("could not write an answer: ") + error.what());
         }
     };
-    std::string lane = requestLane(context, *request);
-    bool queued = running.workers.submit([&context, answer, request = *request] { answer(request, answerRequest(context, request)); }, std::move(lane));
-    if (!queued)
-        answer(*request, errorAnswer("Corvane is busy with too many requests; try again in a moment"));
+    if (!queueRequest(running.workers, context, *request, answer))
+        answer(errorAnswer("Corvane is busy with too many requests; try again in a moment"));
 }
 
 [[noreturn]] void shutDown(Running& running, CommandPipe& pipe, int status)

@@ -3,6 +3,7 @@
 // only Chromium can show is in tests/mcp/sdkclient/app_test.mjs.
 #include "tests/app/fakebrowser.h"
 
+#include "app/host/dispatcher.h"
 #include "app/model/navigation.h"
 #include "app/model/tabs.h"
 #include "app/tools/agent.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <new>
 #include <thread>
 
@@ -129,6 +132,48 @@ TEST(ToolTable, ACallThatActsInAPageWaitsInThatPagesLane)
     for (const auto& [call, expected] : cases)
         EXPECT_EQ(lane(call), expected) << call;
     EXPECT_EQ(toolCallLane(fake.app, "not Base64 of a call"), "");
+}
+
+// Calls queued on a page whose script never ends count their budget from
+// their arrival: each whose budget runs out while it waits answers at once,
+// without starting, naming the calls that were ahead of it; the one running
+// answers when it ends.
+TEST(ToolTable, CallsWaitingInABusyPageAnswerWhenTheirBudgetRunsOutAndNeverStart)
+{
+    FakeBrowser fake;
+    fake.app.budgets.load = 1; // long enough for every call to be queued before the first budget runs out
+    std::promise<void> running, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> scriptsRun = 0;
+    fake.respondTo("Runtime.evaluate", [&](const cdp::Command& command) -> JSON {
+        // The agent's scripts run as a console runs them; the first never ends until released.
+        if (command.params.value("replMode", false) && ++scriptsRun == 1) {
+            running.set_value();
+            released.wait();
+        }
+        return {{"result", {{"type", "number"}, {"value", 7}}}};
+    });
+    WorkerPool workers(4, 16);
+    constexpr int calls = 5;
+    std::promise<std::string> answers[calls];
+    auto queue = [&](int number) {
+        JSON call = {{"tool", "evaluate_script"}, {"arguments", {{"pageId", "page-1"}, {"script", "spin()"}}}};
+        RequestLine request {"agent", platform::base64Encode(call.dump()), "response"};
+        ASSERT_TRUE(queueRequest(workers, fake.app, request, [&answers, number](const std::string& bytes) { answers[number].set_value(bytes); }));
+    };
+    queue(0);
+    running.get_future().wait();
+    for (int number = 1; number < calls; ++number)
+        queue(number);
+    for (int number = 1; number < calls; ++number) {
+        std::string ahead = number == 1 ? "1 call was" : std::to_string(number) + " calls were";
+        EXPECT_EQ(JSON::parse(answers[number].get_future().get()),
+            (JSON {{"error", "not started: " + ahead + " ahead of it on page page-1, and its 1 second ran out while it waited for them"}}));
+    }
+    release.set_value();
+    EXPECT_EQ(JSON::parse(answers[0].get_future().get()), (JSON {{"ok", true}, {"result", 7}}));
+    workers.stop();
+    EXPECT_EQ(scriptsRun, 1) << "a call whose budget had run out was started";
 }
 
 TEST(PageTools, PagesHaveTheirOwnIDsNeverReusedAndAreListedWindowByWindow)
