@@ -35,12 +35,12 @@ JSON activePage(FakeBrowser& fake)
     return fake.call("get_active_page").value("page", JSON());
 }
 
-// The targets at the spare page's address, which no page has left.
+// The targets still on their first document: spares that no page has taken.
 std::vector<std::string> spareTargets(FakeBrowser& fake)
 {
     std::vector<std::string> spares;
     for (const auto& [targetId, target] : fake.targets) {
-        if (target.url() == sparePageAddress)
+        if (target.url().empty())
             spares.push_back(targetId);
     }
     return spares;
@@ -346,24 +346,28 @@ TEST(PageTools, ACrashedPageSaysSoUntilItLoadsAnew)
     EXPECT_EQ(fake.call("navigate_page", {{"url", "https://crashing.example/"}}), (JSON {{"error", crashed}}));
 }
 
-// Headless, the app keeps a blank page ready in a window of its own, and a
-// page opened with an address starts from it rather than from a target made
-// for the call. Agents never see the spare, and the page opened from it has
-// no earlier page.
+// Headless, the app keeps a page ready in a window of its own, and a page
+// opened with an address starts from it rather than from a target made for
+// the call. Agents never see the spare. Every page opened with an address,
+// from the spare or not, starts on its first document, which its load
+// replaces: it has no earlier page, as a fresh tab has none.
 TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee)
 {
     struct Case {
         std::string tool;
         JSON arguments;
         bool fromSpare;
+        std::vector<std::string> made; // the addresses of the targets made, in order
     };
+    const std::string spare = firstDocumentAddress;
     for (const Case& row : std::vector<Case> {
-             {"new_hidden_page", {{"url", "example.com/"}}, true},
-             {"new_page", {{"url", "example.com/"}, {"background", true}}, true},
-             {"create_window", {{"url", "example.com/"}}, true},
-             {"new_page", JSON::object(), false}, // a blank page: the spare's address would show
-             {"new_page", {{"url", "example.com/"}, {"incognito", true}}, false}, // a context of its own
+             {"new_hidden_page", {{"url", "example.com/"}}, true, {spare, spare}},
+             {"new_page", {{"url", "example.com/"}, {"background", true}}, true, {spare, spare}},
+             {"create_window", {{"url", "example.com/"}}, true, {spare, spare}},
+             {"new_page", JSON::object(), false, {spare, "about:blank"}}, // a blank page
+             {"new_page", {{"url", "example.com/"}, {"incognito", true}}, false, {spare, spare + " in C3"}}, // a context of its own
          }) {
+        SCOPED_TRACE(row.tool + " " + row.arguments.dump());
         FakeBrowser fake;
         fake.browser.keepsSparePage = true;
         fake.titles["https://example.com/"] = "Example";
@@ -373,41 +377,47 @@ TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee
         EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1"})) << "the spare is no page";
 
         JSON page = fake.call(row.tool, row.arguments).value("page", JSON());
-        EXPECT_EQ(page.value("pageId", ""), "page-2") << row.tool << row.arguments;
-        EXPECT_EQ(page.value("tabId", "") == spareTarget, row.fromSpare) << row.tool << row.arguments;
+        EXPECT_EQ(page.value("pageId", ""), "page-2");
+        EXPECT_EQ(page.value("tabId", "") == spareTarget, row.fromSpare);
         if (row.arguments.contains("url")) {
             EXPECT_EQ(page.value("url", ""), "https://example.com/");
             EXPECT_EQ(page.value("title", ""), "Example");
             EXPECT_EQ(page.value("loading", true), false);
             EXPECT_EQ(fake.call("navigate_page", {{"pageId", "page-2"}, {"action", "back"}}),
-                (JSON {{"error", "page page-2 has no earlier page in its history"}})) << row.tool << row.arguments;
+                (JSON {{"error", "page page-2 has no earlier page in its history"}}));
         }
         // A spare taken is replaced once the page has loaded, out of sight too.
-        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"})) << row.tool << row.arguments;
-        size_t spares = 0;
-        for (const cdp::Command& command : fake.sentWith("Target.createTarget"))
-            spares += command.params.value("url", "") == sparePageAddress;
-        EXPECT_EQ(spares, row.fromSpare ? 2u : 1u) << row.tool << row.arguments;
+        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"}));
+        std::vector<std::string> made;
+        for (const cdp::Command& command : fake.sentWith("Target.createTarget")) {
+            std::string context = command.params.value("browserContextId", "");
+            made.push_back(command.params.value("url", "") + (context.empty() ? "" : " in " + context));
+        }
+        EXPECT_EQ(made, row.made);
     }
 }
 
-// One spare is kept: a second one the browser makes is closed, and once the
-// spare has gone a page is made for the call.
-TEST(PageTools, TheAppKeepsOneSparePageAndOpensPagesWithoutIt)
+// One spare is kept: a second one the browser makes is closed. Once the
+// spare has gone, a page opened with an address waits for the next, asked for
+// then.
+TEST(PageTools, TheAppKeepsOneSparePageAndAsksForAnotherWhenNoneIsReady)
 {
     FakeBrowser fake;
     fake.browser.keepsSparePage = true;
     keepSparePageReady(fake.browser);
     ASSERT_EQ(spareTargets(fake).size(), 1u);
     std::string spare = spareTargets(fake)[0];
-    fake.post({"Target.createTarget", {{"url", sparePageAddress}, {"background", true}, {"newWindow", true}}});
+    fake.post({"Target.createTarget", {{"url", firstDocumentAddress}, {"background", true}, {"newWindow", true}}});
     EXPECT_EQ(spareTargets(fake), (std::vector<std::string> {spare})) << "the second one is closed";
 
+    // The browser closes it.
+    fake.targets.erase(spare);
     fake.emit("Target.targetDestroyed", {{"targetId", spare}});
     JSON page = fake.call("new_hidden_page", {{"url", "https://example.com/"}}).value("page", JSON());
     EXPECT_EQ(page.value("url", ""), "https://example.com/");
-    EXPECT_NE(page.value("tabId", ""), spare) << "a target made for the call";
+    EXPECT_NE(page.value("tabId", ""), spare);
     EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"}));
+    EXPECT_EQ(spareTargets(fake).size(), 1u) << "the next is ready";
 }
 
 TEST(PageTools, APageStillLoadingAtTheBudgetIsAnsweredAsLoading)
