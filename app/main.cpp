@@ -44,6 +44,7 @@ namespace {
 constexpr double browserCloseSeconds = 3;
 constexpr double browserExitSeconds = 5;
 constexpr double startPageLoadSeconds = 5;
+constexpr double lastVisitsSeconds = 5;
 
 struct AppOptions {
     WindowMode windowMode = WindowMode::automatic;
@@ -162,17 +163,15 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
         logMessage("refused a request whose response file name is not response_<UUID>.json: '" + request->responseName.substr(0, 200) + "'");
         return;
     }
-    auto answer = [responseDirectory](const RequestLine& request, const std::string& bytes) {
+    auto answer = [responseDirectory, responseName = request->responseName](const std::string& bytes) {
         try {
-            writeAnswerFile(responseDirectory, request.responseName, bytes);
+            writeAnswerFile(responseDirectory, responseName, bytes);
         } catch (const std::exception& error) {
             logMessage(std::string("could not write an answer: ") + error.what());
         }
     };
-    std::string lane = requestLane(context, *request);
-    bool queued = running.workers.submit([&context, answer, request = *request] { answer(request, answerRequest(context, request)); }, std::move(lane));
-    if (!queued)
-        answer(*request, errorAnswer("Corvane is busy with too many requests; try again in a moment"));
+    if (!queueRequest(running.workers, context, *request, answer))
+        answer(errorAnswer("Corvane is busy with too many requests; try again in a moment"));
 }
 
 [[noreturn]] void shutDown(Running& running, CommandPipe& pipe, int status)
@@ -196,7 +195,9 @@ void handleLine(Running& running, AppContext& context, const std::string& respon
     stopBrowser(process, browserExitSeconds);
     running.workers.stop();
     running.browser.preparations.stop();
-    running.browser.visits.flush(); // the last visits are kept
+    // The last visits are kept, unless the database holds them up.
+    if (!running.browser.visits.flush(cdp::after(lastVisitsSeconds)))
+        logMessage("the last visits were not all written to history in time");
     logMessage("Corvane has stopped");
     std::fflush(nullptr);
     std::_Exit(status);

@@ -17,13 +17,20 @@ WorkerPool::~WorkerPool()
     stop();
 }
 
-bool WorkerPool::submit(std::function<void()> job, std::string lane)
+bool WorkerPool::submit(std::function<void()> job, std::string lane, std::optional<StartBy> startBy)
 {
     {
         std::lock_guard lock(mutex);
         if (stopping || jobs.size() >= longestQueue)
             return false;
-        jobs.push_back({std::move(lane), std::move(job)});
+        size_t ahead = 0;
+        if (!lane.empty()) {
+            ahead = static_cast<size_t>(busyLanes.contains(lane))
+                + static_cast<size_t>(std::count_if(jobs.begin(), jobs.end(), [&](const Job& waiting) { return waiting.lane == lane; }));
+        }
+        if (startBy && !watcher.joinable())
+            watcher = std::thread([this] { watch(); });
+        jobs.push_back({std::move(lane), std::move(job), std::move(startBy), ahead});
     }
     queued.notify_all();
     return true;
@@ -41,12 +48,69 @@ void WorkerPool::stop()
             thread.join();
     }
     threads.clear();
+    // The workers have run the queue dry: the watch ends too.
+    queued.notify_all();
+    if (watcher.joinable())
+        watcher.join();
+}
+
+std::vector<WorkerPool::Job> WorkerPool::takeLateJobs(Clock::time_point now)
+{
+    std::vector<Job> late;
+    for (auto job = jobs.begin(); job != jobs.end();) {
+        if (job->startBy && job->startBy->deadline <= now) {
+            late.push_back(std::move(*job));
+            job = jobs.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    return late;
+}
+
+void WorkerPool::answerLate(Job& job)
+{
+    try {
+        job.startBy->late(job.ahead);
+    } catch (const std::exception& error) {
+        logMessage(std::string("a late request's answer failed: ") + error.what());
+    } catch (...) {
+        logMessage("a late request's answer failed");
+    }
+}
+
+void WorkerPool::watch()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        std::vector<Job> late = takeLateJobs(Clock::now());
+        if (!late.empty()) {
+            lock.unlock();
+            for (Job& job : late)
+                answerLate(job);
+            lock.lock();
+            continue;
+        }
+        if (stopping && jobs.empty())
+            return;
+        std::optional<Clock::time_point> earliest;
+        for (const Job& job : jobs) {
+            if (job.startBy && (!earliest || job.startBy->deadline < *earliest))
+                earliest = job.startBy->deadline;
+        }
+        // A new job, or a deadline reached.
+        if (earliest)
+            queued.wait_until(lock, *earliest);
+        else
+            queued.wait(lock);
+    }
 }
 
 void WorkerPool::work()
 {
     for (;;) {
         Job job;
+        bool late = false;
         {
             std::unique_lock lock(mutex);
             // The first job whose lane is free; stopping, the queue still runs dry.
@@ -61,8 +125,14 @@ void WorkerPool::work()
                 return;
             job = std::move(*next);
             jobs.erase(next);
-            if (!job.lane.empty())
+            late = job.startBy && job.startBy->deadline <= Clock::now();
+            if (!late && !job.lane.empty())
                 busyLanes.insert(job.lane);
+        }
+        // Its deadline passed before the watch saw it: it never starts.
+        if (late) {
+            answerLate(job);
+            continue;
         }
         // The lane is free again however the job ends.
         struct FreeLane {

@@ -1,5 +1,7 @@
 #include "app/cdp/connection.h"
 
+#include "platform/log.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -107,21 +109,29 @@ bool Connection::writeAll(std::string_view rest)
 void Connection::writeMessages()
 {
     for (;;) {
-        Outgoing next;
-        {
-            std::unique_lock lock(writeMutex);
-            queuedToWrite.wait(lock, [&] { return stopping || !outgoing.empty(); });
-            if (stopping)
+        // A failure loses this message alone (its call ends at its deadline):
+        // the thread goes on, since an exception out of it ends the app.
+        try {
+            Outgoing next;
+            {
+                std::unique_lock lock(writeMutex);
+                queuedToWrite.wait(lock, [&] { return stopping || !outgoing.empty(); });
+                if (stopping)
+                    return;
+                next = std::move(outgoing.front());
+                outgoing.pop_front();
+            }
+            if (!writeAll(next.bytes)) {
+                // The browser's end has gone; the reader sees it too and ends every call.
+                std::lock_guard lock(writeMutex);
+                outgoing.clear();
+                stopping = true;
                 return;
-            next = std::move(outgoing.front());
-            outgoing.pop_front();
-        }
-        if (!writeAll(next.bytes)) {
-            // The browser's end has gone; the reader sees it too and ends every call.
-            std::lock_guard lock(writeMutex);
-            outgoing.clear();
-            stopping = true;
-            return;
+            }
+        } catch (const std::exception& error) {
+            logMessage(std::string("the browser's writer thread lost a message: ") + error.what());
+        } catch (...) {
+            logMessage("the browser's writer thread lost a message");
         }
     }
 }
@@ -208,22 +218,36 @@ void Connection::deliver(const std::string& text)
 void Connection::readMessages()
 {
     std::string buffer;
-    size_t scanned = 0;
+    size_t start = 0;   // of the next message in the buffer
+    size_t scanned = 0; // up to here the buffer holds no message's end
     char chunk[65536];
+    // One message, or one read, a turn. A failure (an event handler that
+    // throws, memory running out) loses that message alone: the thread goes
+    // on, since an exception out of it ends the app, and the next NUL byte
+    // begins the next message.
     for (;;) {
-        ssize_t count = ::read(fromBrowser, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        buffer.append(chunk, static_cast<size_t>(count));
-        size_t start = 0;
-        for (size_t end; (end = buffer.find('\0', scanned)) != std::string::npos; scanned = start) {
-            deliver(buffer.substr(start, end - start));
-            start = end + 1;
+        try {
+            size_t end = buffer.find('\0', scanned);
+            if (end == std::string::npos) {
+                buffer.erase(0, start);
+                start = 0;
+                scanned = buffer.size();
+                ssize_t count = ::read(fromBrowser, chunk, sizeof chunk);
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+                buffer.append(chunk, static_cast<size_t>(count));
+                continue;
+            }
+            std::string text = buffer.substr(start, end - start);
+            start = scanned = end + 1;
+            deliver(text);
+        } catch (const std::exception& error) {
+            logMessage(std::string("the browser's reader thread lost a message: ") + error.what());
+        } catch (...) {
+            logMessage("the browser's reader thread lost a message");
         }
-        buffer.erase(0, start);
-        scanned = buffer.size();
     }
     {
         std::lock_guard lock(pendingMutex);

@@ -4,10 +4,12 @@
 // answers to calls and hands every event to the event handler, and one writer
 // thread sends what the others queue, so that no caller, and never the reader,
 // waits on a browser that has stopped reading: a call waits at most until its
-// deadline, and takes its unsent command back when that passes. A call from
-// the reader thread would wait on itself, and is refused as a programming
-// error (std::logic_error). It keeps no record of dialogs: before each call
-// it asks whether one holds the page (DialogHold).
+// deadline, and takes its unsent command back when that passes. A failure in
+// either thread (an event handler that throws, memory running out) is logged
+// and loses one message, never the thread. A call from the reader thread
+// would wait on itself, and is refused as a programming error
+// (std::logic_error). It keeps no record of dialogs: before each call it
+// asks whether one holds the page (DialogHold).
 #pragma once
 
 #include "app/cdp/transport.h"

@@ -40,11 +40,6 @@ void navigateToHistoryEntry(Transport& transport, const std::string& sessionId, 
     transport.call({"Page.navigateToHistoryEntry", {{"entryId", entryId}}, sessionId}, after(commandSeconds));
 }
 
-void resetNavigationHistory(Transport& transport, const std::string& sessionId)
-{
-    transport.post({"Page.resetNavigationHistory", JSON::object(), sessionId});
-}
-
 void bringToFront(Transport& transport, const std::string& sessionId)
 {
     transport.call({"Page.bringToFront", JSON::object(), sessionId}, after(commandSeconds));

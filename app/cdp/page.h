@@ -36,8 +36,6 @@ struct NavigationHistory {
 
 NavigationHistory navigationHistory(Transport& transport, const std::string& sessionId);
 void navigateToHistoryEntry(Transport& transport, const std::string& sessionId, int entryId);
-// Leaves the page's history with its current entry alone, without waiting.
-void resetNavigationHistory(Transport& transport, const std::string& sessionId);
 
 void bringToFront(Transport& transport, const std::string& sessionId);
 

@@ -28,6 +28,13 @@ bool isTab(const cdp::TargetInfo& target)
     return target.type == "page" && !target.url.starts_with("devtools://") && target.subtype != "prerender";
 }
 
+// A spare page the app asked for (sparepage.h): headless, in the browser's
+// own context, where the app makes pages on their first document only as spares.
+bool isSpare(Browser& browser, const cdp::TargetInfo& target)
+{
+    return browser.keepsSparePage && isSparePage(target) && !browser.model.isIncognitoContext(target.browserContextId);
+}
+
 // Calls waiting on a page that is gone, or on its frames, are answered by
 // nobody: they end now rather than at their deadlines.
 void endCallsOfPage(Browser& browser, const PageRecord& page, cdp::Failure failure)
@@ -113,11 +120,9 @@ void frameDetached(Browser& browser, const std::string& session)
 void handlePageEvent(Browser& browser, const std::string& method, const JSON& params, const std::string& sessionId)
 {
     std::optional<PageRecord> page = browser.model.pageBySession(sessionId);
-    if (!page) {
-        // The spare page has only its blank page to load.
-        browser.spare.sawEvent(sessionId, method == "Page.frameStoppedLoading");
+    // Nothing else is known of a session of no page, the spare's among them.
+    if (!page)
         return;
-    }
     // A page's main frame carries the identifier of its target.
     bool mainFrame = text(params, "frameId") == page->targetId;
     if (method == "Page.frameStartedLoading" && mainFrame) {
@@ -199,18 +204,19 @@ void handleEvent(Browser& browser, const JSON& event)
     try {
         if (method == "Target.targetCreated") {
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
-            if (isTab(target) && !isSparePage(target))
+            if (isTab(target) && !isSpare(browser, target))
                 browser.model.pageAppeared(target);
         } else if (method == "Target.attachedToTarget") {
             cdp::Transport& transport = *browser.transport.load();
             cdp::TargetInfo target = cdp::targetInfoFrom(params);
             std::string session = text(params, "sessionId");
-            if (isSparePage(target) && !browser.model.pageByTarget(target.targetId)) {
-                if (std::optional<std::string> unwanted = browser.spare.attached({target.targetId, session, target.browserContextId}))
-                    cdp::postCloseTarget(transport, *unwanted);
+            if (isSpare(browser, target) && !browser.model.pageByTarget(target.targetId)) {
+                // Its page events are on before it is ready to be taken.
                 cdp::enablePageEvents(transport, session);
                 cdp::attachToFrames(transport, session);
                 cdp::runIfWaitingForDebugger(transport, session);
+                if (std::optional<std::string> unwanted = browser.spare.attached({target.targetId, session, target.browserContextId}))
+                    cdp::postCloseTarget(transport, *unwanted);
             } else if (isTab(target)) {
                 PageRecord page = browser.model.pageAppeared(target);
                 browser.model.pageAttached(target.targetId, session);

@@ -278,6 +278,12 @@ void Model::addIncognitoContext(const std::string& browserContextId)
     pageTable.addIncognitoContext(browserContextId);
 }
 
+bool Model::isIncognitoContext(const std::string& browserContextId)
+{
+    std::lock_guard lock(mutex);
+    return pageTable.isIncognitoContext(browserContextId);
+}
+
 std::string Model::createWindow(bool hidden)
 {
     return change([&] { return windowTable.create(hidden); });

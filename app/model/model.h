@@ -72,6 +72,7 @@ public:
     bool changePage(const std::string& pageId, const std::function<bool(PageRecord&)>& change);
     // Pages in this browser context are incognito.
     void addIncognitoContext(const std::string& browserContextId);
+    bool isIncognitoContext(const std::string& browserContextId);
 
     // A new, empty window; the first one made gets the focus.
     std::string createWindow(bool hidden);

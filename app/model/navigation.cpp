@@ -4,7 +4,6 @@
 #include "app/model/confinement.h"
 #include "app/model/evaluation.h"
 #include "app/model/pagescripts.h"
-#include "platform/log.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -223,21 +222,5 @@ LoadResult waitForLoad(Browser& browser, const std::string& pageId, cdp::Deadlin
             std::optional<PageRecord> last = browser.model.page(page->pageId);
             return {LoadOutcome::stillLoading, last ? last->url : page->url, last ? last->title : page->title};
         }
-    }
-}
-
-void forgetOpeningBlank(Browser& browser, const PageRecord& page)
-{
-    try {
-        cdp::Transport& transport = transportOf(browser);
-        std::string session = sessionOf(browser, page.pageId);
-        cdp::NavigationHistory history = cdp::navigationHistory(transport, session);
-        bool onlyBlankBefore = history.currentIndex > 0 && std::all_of(history.entries.begin(), history.entries.begin() + history.currentIndex,
-            [](const cdp::HistoryEntry& entry) { return entry.url == "about:blank" || entry.url.starts_with("about:blank#"); });
-        // Nothing in the answer waits on it; a later call in the page comes after it.
-        if (onlyBlankBefore)
-            cdp::resetNavigationHistory(transport, session);
-    } catch (const cdp::Error& error) {
-        logMessage(std::string("the blank page a new page began with stays in its history: ") + error.what());
     }
 }

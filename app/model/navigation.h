@@ -26,13 +26,6 @@ std::string searchAddressFor(const std::string& searchAddress, const std::string
 // (at the latest a few seconds on) while a slow server keeps it loading.
 void navigate(Browser& browser, const PageRecord& page, const std::string& address, cdp::Deadline deadline = cdp::Clock::time_point::max());
 
-// A page the app opened blank and then loaded has no earlier page, as one
-// opened with its address has none: the blank page it began with leaves its
-// history (the browser keeps it there when the load comes after the blank
-// page has committed, as happens on a busy machine, and always for the
-// spare page, sparepage.h).
-void forgetOpeningBlank(Browser& browser, const PageRecord& page);
-
 // Goes the steps back (negative) or forward in the page's history and waits
 // until the page has left for that entry (not for its load); false when there
 // is no such entry.

@@ -118,6 +118,7 @@ public:
 
     // Pages in this browser context are incognito.
     void addIncognitoContext(const std::string& browserContextId);
+    bool isIncognitoContext(const std::string& browserContextId) const { return incognitoContexts.contains(browserContextId); }
 
     std::optional<PageRecord> find(const std::string& pageId);
     // The record itself, for a change to it; null when there is none.

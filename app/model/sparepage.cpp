@@ -10,7 +10,7 @@ constexpr auto comingWithin = std::chrono::seconds(5);
 
 bool isSparePage(const cdp::TargetInfo& target)
 {
-    return target.type == "page" && target.url == sparePageAddress && target.openerId.empty();
+    return target.type == "page" && target.url.empty() && target.openerId.empty();
 }
 
 SparePage::SparePage(Changes& changes)
@@ -21,7 +21,7 @@ SparePage::SparePage(Changes& changes)
 bool SparePage::ask(cdp::Clock::time_point now)
 {
     std::lock_guard lock(mutex);
-    if (ready || (askedAt && now < *askedAt + comingWithin))
+    if (target || (askedAt && now < *askedAt + comingWithin))
         return false;
     askedAt = now;
     return true;
@@ -29,29 +29,15 @@ bool SparePage::ask(cdp::Clock::time_point now)
 
 std::optional<std::string> SparePage::attached(const SpareTarget& newcomer)
 {
-    std::lock_guard lock(mutex);
-    if (target && target->targetId == newcomer.targetId)
-        return std::nullopt;
-    if (target && ready)
-        return newcomer.targetId;
-    std::optional<std::string> unwanted = target ? std::optional(target->targetId) : std::nullopt;
-    target = newcomer;
-    ready = false;
-    return unwanted;
-}
-
-bool SparePage::sawEvent(const std::string& sessionId, bool blankLoaded)
-{
     {
         std::lock_guard lock(mutex);
-        if (!target || target->sessionId != sessionId)
-            return false;
-        if (!blankLoaded || ready)
-            return true;
-        ready = true;
+        if (target)
+            return target->targetId == newcomer.targetId ? std::nullopt : std::optional(newcomer.targetId);
+        target = newcomer;
+        askedAt.reset();
     }
     changes.announce();
-    return true;
+    return std::nullopt;
 }
 
 void SparePage::gone(const std::string& targetId)
@@ -61,7 +47,6 @@ void SparePage::gone(const std::string& targetId)
         if (!target || target->targetId != targetId)
             return;
         target.reset();
-        ready = false;
         askedAt.reset();
     }
     changes.announce();
@@ -70,7 +55,7 @@ void SparePage::gone(const std::string& targetId)
 std::optional<cdp::Clock::time_point> SparePage::comingBy()
 {
     std::lock_guard lock(mutex);
-    if (ready || !askedAt)
+    if (target || !askedAt)
         return std::nullopt;
     return *askedAt + comingWithin;
 }
@@ -78,11 +63,8 @@ std::optional<cdp::Clock::time_point> SparePage::comingBy()
 std::optional<SpareTarget> SparePage::take()
 {
     std::lock_guard lock(mutex);
-    if (!ready)
-        return std::nullopt;
     std::optional<SpareTarget> taken = std::move(target);
     target.reset();
-    ready = false;
     askedAt.reset();
     return taken;
 }

@@ -41,17 +41,20 @@ void openReplacement(Browser& browser, const std::string& pageId, const std::str
     }
 }
 
-// The spare page, from now on a page of the model, when the app keeps one
-// and it is ready or on its way.
-std::optional<std::string> takeSparePage(Browser& browser)
+// The spare page, from now on a page of the model: the one ready, or the
+// next to come, asked for when none is on its way (two pages opened at once
+// need two); nothing when none comes by the deadline.
+std::optional<std::string> takeSparePage(Browser& browser, cdp::Deadline deadline)
 {
-    if (!browser.keepsSparePage)
-        return std::nullopt;
-    if (std::optional<cdp::Deadline> comingBy = browser.spare.comingBy())
-        browser.changes.waitUntil([&] { return !browser.spare.comingBy(); }, *comingBy);
-    std::optional<SpareTarget> spare = browser.spare.take();
-    if (!spare)
-        return std::nullopt;
+    std::optional<SpareTarget> spare;
+    while (!(spare = browser.spare.take())) {
+        if (cdp::Clock::now() >= deadline)
+            return std::nullopt;
+        keepSparePageReady(browser);
+        std::optional<cdp::Deadline> comingBy = browser.spare.comingBy();
+        // Until it is ready, or lost (and asked for again in the next turn).
+        browser.changes.waitUntil([&] { return !browser.spare.comingBy(); }, std::min(deadline, comingBy.value_or(deadline)));
+    }
     cdp::TargetInfo target;
     target.targetId = spare->targetId;
     target.type = "page";
@@ -69,7 +72,7 @@ void keepSparePageReady(Browser& browser)
         return;
     // Shaped as every headless page is: in a window of its own.
     cdp::NewTarget target;
-    target.url = sparePageAddress;
+    target.url = firstDocumentAddress;
     target.background = true;
     target.newWindow = true;
     try {
@@ -100,12 +103,18 @@ PageRecord openPage(Browser& browser, const NewPage& request)
         browser.model.addIncognitoContext(target.browserContextId);
         allowDownloadsIn(browser, target.browserContextId);
     }
-    // A spare page has the shape of any headless page, in the default context.
-    std::optional<std::string> spareId = request.addressFollows && !request.incognito ? takeSparePage(browser) : std::nullopt;
+    // A page an address is loaded in next starts on its first document, as a
+    // fresh tab does (sparepage.h). Headless, the spare page stands in: it has
+    // the shape of any headless page, in the browser's own context.
+    if (request.addressFollows)
+        target.url = firstDocumentAddress;
     OffScreenTarget made;
-    if (spareId)
+    if (request.addressFollows && !request.incognito && browser.keepsSparePage) {
+        std::optional<std::string> spareId = takeSparePage(browser, cdp::after(pageEventSeconds));
+        if (!spareId)
+            throw ToolError("the browser did not open the new page in time");
         made.targetId = *spareId;
-    else if (target.minimized)
+    } else if (target.minimized)
         made = createOffScreen(browser, [&] { return cdp::createTarget(transport, target); });
     else
         made.targetId = cdp::createTarget(transport, target);

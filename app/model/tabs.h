@@ -17,8 +17,8 @@ struct NewPage {
     bool hidden = false;     // never shown to the person until shown
     bool incognito = false;  // in a fresh in-memory browser context of its own
     bool newWindow = false;  // the first page of a new window: in a browser window of its own
-    // An address is loaded in it next, and its blank page leaves its history
-    // once loaded (forgetOpeningBlank): the spare page may stand in.
+    // An address is loaded in it next: it starts on its first document, which
+    // that load replaces, as in a fresh tab; the spare page may stand in.
     bool addressFollows = false;
     // The rules of the agent that opens it (confinement.h), from before its first load.
     std::optional<AgentRules> confinement;

@@ -78,10 +78,10 @@ void Visits::closed(const std::string& pageId)
     pages.erase(pageId);
 }
 
-void Visits::flush()
+bool Visits::flush(cdp::Deadline deadline)
 {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return (writes.empty() && !writing) || !writer.joinable(); });
+    return changed.wait_until(lock, deadline, [&] { return (writes.empty() && !writing) || !writer.joinable(); });
 }
 
 platform::JSON Visits::writeTitle(Store& opened, const Write& write)
@@ -112,17 +112,17 @@ platform::JSON Visits::writeTitle(Store& opened, const Write& write)
 void Visits::record(const Write& write)
 {
     // Without a store (it could not be opened) nothing is kept.
-    try {
-        store.write([&](Store& opened) {
-            if (write.kind == Kind::title)
-                writeTitle(opened, write);
-            else
-                recordVisit(opened, write.url, write.time);
-        });
-    } catch (const ToolError& failure) {
-        logMessage(std::string(write.kind == Kind::title ? "could not keep the title of " : "could not record the visit to ") + write.url
-            + ": " + failure.what());
-    }
+    store.write([&](Store& opened) {
+        if (write.kind == Kind::title)
+            writeTitle(opened, write);
+        else
+            recordVisit(opened, write.url, write.time);
+    });
+}
+
+void Visits::logFailedWrite(const Write& write, const std::string& why)
+{
+    logMessage(std::string(write.kind == Kind::title ? "could not keep the title of " : "could not record the visit to ") + write.url + ": " + why);
 }
 
 void Visits::writeInTurn()
@@ -136,7 +136,14 @@ void Visits::writeInTurn()
         writes.pop_front();
         writing = true;
         lock.unlock();
-        record(write);
+        // A write that fails is lost alone: the thread goes on with the next.
+        try {
+            record(write);
+        } catch (const std::exception& error) {
+            logFailedWrite(write, error.what());
+        } catch (...) {
+            logFailedWrite(write, "an unknown error");
+        }
         lock.lock();
         writing = false;
         changed.notify_all();

@@ -39,8 +39,10 @@ public:
     void loaded(const std::string& pageId, const std::string& sessionId);
     void closed(const std::string& pageId);
 
-    // Waits until everything reported so far is written.
-    void flush();
+    // Waits until everything reported so far is written, or the deadline
+    // passes (a write may wait on the browser or the database); whether
+    // everything was.
+    bool flush(cdp::Deadline deadline);
 
 private:
     enum class Kind { visit, title };
@@ -58,6 +60,7 @@ private:
     };
     void queue(Write write); // with the lock held
     void record(const Write& write);
+    static void logFailedWrite(const Write& write, const std::string& why);
     platform::JSON writeTitle(Store& store, const Write& write);
     void writeInTurn();
 

@@ -115,14 +115,15 @@ JSON answerToolCall(AppContext& app, const std::string& tool, const JSON& givenA
         return {{"error", "unsupported tool: " + tool}};
 
     Browser& browser = app.browser;
-    cdp::Deadline arrived = cdp::Clock::now();
-    if (!waitUntilReady(browser, app.budgets.ready)) {
+    cdp::Deadline arrived = app.arrived.value_or(cdp::Clock::now());
+    auto budgetLeft = [&] { return std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count()); };
+    if (!waitUntilReady(browser, std::min(app.budgets.ready, budgetLeft()))) {
         std::string failure = startFailureOf(browser);
         return {{"error", failure.empty() ? "the browser is not ready yet; try again in a moment" : "the browser could not start: " + failure}};
     }
-    // A call that waited for the browser to come up has that much less time to load a page.
+    // A call that waited its turn, or for the browser to come up, has that much less time to load a page.
     AppContext call = app;
-    call.budgets.load = std::max(0.0, app.budgets.load - std::chrono::duration<double>(cdp::Clock::now() - arrived).count());
+    call.budgets.load = budgetLeft();
     call.budgets.script = std::min(app.budgets.script, call.budgets.load);
     call.rules = rules;
     std::optional<std::string> pageId = stringArgument(arguments, "pageId");

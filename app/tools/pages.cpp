@@ -62,8 +62,6 @@ JSON openAndAnswer(AppContext& app, const JSON& arguments, bool hidden)
     request.confinement = app.rules;
     PageRecord page = openPage(app.browser, request);
     JSON answer = loadAndAnswer(app, page, stringArgument(arguments, "url"), deadline);
-    if (request.addressFollows && !answer["page"].value("loading", true))
-        forgetOpeningBlank(app.browser, page);
     keepSparePageReady(app.browser);
     return answer;
 }

@@ -75,8 +75,6 @@ JSON openWindow(AppContext& app, const JSON& arguments, bool hidden)
             throw ToolError("page " + page.pageId + " of window " + windowId + " closed while it loaded");
         if (load.outcome == LoadOutcome::crashed)
             throw crashedPageError(page.pageId);
-        if (load.outcome == LoadOutcome::loaded)
-            forgetOpeningBlank(browser, page);
         if (std::optional<Dialog> dialog = browser.model.dialogIn(page.pageId))
             answer["dialog"] = dialogJSON(*dialog);
         keepSparePageReady(browser);

@@ -193,3 +193,30 @@ TEST(Connection, TheReaderThreadMayNotWaitOnItself)
     ASSERT_EQ(write(browser.answers[1], event.data(), event.size()), ssize_t(event.size()));
     EXPECT_EQ(refused.get_future().get(), "the browser's reader thread called Page.enable, and would wait on itself");
 }
+
+// An event handler that throws, of any kind, loses that event alone: the
+// reader goes on with the next message in the same read, and answers still
+// reach their calls.
+TEST(Connection, TheReaderOutlivesAnEventHandlerThatThrows)
+{
+    std::vector<std::string> handled;
+    FarEnd far([&](const JSON& event) {
+        std::string method = event.value("method", "");
+        handled.push_back(method);
+        if (method == "Out.ofMemory")
+            throw std::bad_alloc();
+        if (method == "Unknown.failure")
+            throw 42;
+    });
+    std::string events;
+    for (const char* method : {"Out.ofMemory", "Unknown.failure", "Page.loadEventFired"})
+        events += JSON {{"method", method}, {"params", JSON::object()}}.dump() + '\0';
+    ASSERT_EQ(write(far.answers[1], events.data(), events.size()), ssize_t(events.size()));
+
+    std::string sent;
+    std::thread browser = far.answering(sent);
+    EXPECT_NO_THROW(far.connection->call({"Page.enable"}, cdp::after(60)));
+    browser.join();
+    // The events came before the answer, on the reader thread.
+    EXPECT_EQ(handled, (std::vector<std::string> {"Out.ofMemory", "Unknown.failure", "Page.loadEventFired"}));
+}

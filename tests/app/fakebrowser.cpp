@@ -235,10 +235,13 @@ JSON FakeBrowser::answer(const cdp::Command& command)
     const std::string& method = command.method;
     if (method == "Target.createTarget") {
         std::string url = params.value("url", "about:blank");
-        std::string targetId = openTarget(url, {}, params.value("browserContextId", ""));
+        // A script address runs in the page's first document, which stays,
+        // told as "".
+        bool firstDocument = url.starts_with("javascript:");
+        std::string targetId = openTarget(firstDocument ? "" : url, {}, params.value("browserContextId", ""));
         // A target made with an address other than the blank page loads it
         // (unless the app closed it at once).
-        if (url != "about:blank" && targets.contains(targetId))
+        if (url != "about:blank" && !firstDocument && targets.contains(targetId))
             load(targetId, url);
         return {{"targetId", targetId}};
     }
@@ -260,6 +263,9 @@ JSON FakeBrowser::answer(const cdp::Command& command)
         Target& target = targetOfSession(command.sessionId);
         std::string url = params.value("url", "");
         target.history.resize(target.current + 1);
+        // A load from the first document replaces it in the history.
+        if (target.url().empty())
+            target.history.pop_back();
         target.history.push_back(url);
         target.current = target.history.size() - 1;
         load(target.targetId, url);
@@ -271,12 +277,6 @@ JSON FakeBrowser::answer(const cdp::Command& command)
         for (size_t index = 0; index < target.history.size(); ++index)
             entries.push_back({{"id", index + 1}, {"url", target.history[index]}, {"title", titles[target.history[index]]}});
         return {{"currentIndex", target.current}, {"entries", entries}};
-    }
-    if (method == "Page.resetNavigationHistory") {
-        Target& target = targetOfSession(command.sessionId);
-        target.history = {target.url()};
-        target.current = 0;
-        return JSON::object();
     }
     if (method == "Page.navigateToHistoryEntry") {
         Target& target = targetOfSession(command.sessionId);

@@ -73,7 +73,7 @@ TEST(StoreAccess, DamageThatRecordingAVisitFindsIsToldToTheNextCallOnce)
     std::atomic<cdp::Transport*> noBrowser = nullptr;
     Visits visits(access, noBrowser);
     visits.navigated("page-1", "https://example.org/a");
-    visits.flush();
+    ASSERT_TRUE(visits.flush(cdp::after(60)));
 
     std::string told = errorOf(getBookmarksFrom(access));
     EXPECT_TRUE(told.starts_with("recording history found that the bookmarks and history database is damaged")) << told;
@@ -82,7 +82,7 @@ TEST(StoreAccess, DamageThatRecordingAVisitFindsIsToldToTheNextCallOnce)
 
     // The fresh file records the visits that follow.
     visits.navigated("page-1", "https://example.org/b");
-    visits.flush();
+    ASSERT_TRUE(visits.flush(cdp::after(60)));
     JSON recent = access.call([](Store& store) { return getRecentHistory(store, JSON::object()); });
     ASSERT_EQ(recent.value("entries", JSON::array()).size(), 1u) << recent;
     EXPECT_EQ(recent["entries"][0].value("url", ""), "https://example.org/b");

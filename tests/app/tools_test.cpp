@@ -3,6 +3,7 @@
 // only Chromium can show is in tests/mcp/sdkclient/app_test.mjs.
 #include "tests/app/fakebrowser.h"
 
+#include "app/host/dispatcher.h"
 #include "app/model/navigation.h"
 #include "app/model/tabs.h"
 #include "app/tools/agent.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <new>
 #include <thread>
 
@@ -32,12 +35,12 @@ JSON activePage(FakeBrowser& fake)
     return fake.call("get_active_page").value("page", JSON());
 }
 
-// The targets at the spare page's address, which no page has left.
+// The targets still on their first document: spares that no page has taken.
 std::vector<std::string> spareTargets(FakeBrowser& fake)
 {
     std::vector<std::string> spares;
     for (const auto& [targetId, target] : fake.targets) {
-        if (target.url() == sparePageAddress)
+        if (target.url().empty())
             spares.push_back(targetId);
     }
     return spares;
@@ -129,6 +132,48 @@ TEST(ToolTable, ACallThatActsInAPageWaitsInThatPagesLane)
     for (const auto& [call, expected] : cases)
         EXPECT_EQ(lane(call), expected) << call;
     EXPECT_EQ(toolCallLane(fake.app, "not Base64 of a call"), "");
+}
+
+// Calls queued on a page whose script never ends count their budget from
+// their arrival: each whose budget runs out while it waits answers at once,
+// without starting, naming the calls that were ahead of it; the one running
+// answers when it ends.
+TEST(ToolTable, CallsWaitingInABusyPageAnswerWhenTheirBudgetRunsOutAndNeverStart)
+{
+    FakeBrowser fake;
+    fake.app.budgets.load = 1; // long enough for every call to be queued before the first budget runs out
+    std::promise<void> running, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> scriptsRun = 0;
+    fake.respondTo("Runtime.evaluate", [&](const cdp::Command& command) -> JSON {
+        // The agent's scripts run as a console runs them; the first never ends until released.
+        if (command.params.value("replMode", false) && ++scriptsRun == 1) {
+            running.set_value();
+            released.wait();
+        }
+        return {{"result", {{"type", "number"}, {"value", 7}}}};
+    });
+    WorkerPool workers(4, 16);
+    constexpr int calls = 5;
+    std::promise<std::string> answers[calls];
+    auto queue = [&](int number) {
+        JSON call = {{"tool", "evaluate_script"}, {"arguments", {{"pageId", "page-1"}, {"script", "spin()"}}}};
+        RequestLine request {"agent", platform::base64Encode(call.dump()), "response"};
+        ASSERT_TRUE(queueRequest(workers, fake.app, request, [&answers, number](const std::string& bytes) { answers[number].set_value(bytes); }));
+    };
+    queue(0);
+    running.get_future().wait();
+    for (int number = 1; number < calls; ++number)
+        queue(number);
+    for (int number = 1; number < calls; ++number) {
+        std::string ahead = number == 1 ? "1 call was" : std::to_string(number) + " calls were";
+        EXPECT_EQ(JSON::parse(answers[number].get_future().get()),
+            (JSON {{"error", "not started: " + ahead + " ahead of it on page page-1, and its 1 second ran out while it waited for them"}}));
+    }
+    release.set_value();
+    EXPECT_EQ(JSON::parse(answers[0].get_future().get()), (JSON {{"ok", true}, {"result", 7}}));
+    workers.stop();
+    EXPECT_EQ(scriptsRun, 1) << "a call whose budget had run out was started";
 }
 
 TEST(PageTools, PagesHaveTheirOwnIDsNeverReusedAndAreListedWindowByWindow)
@@ -301,24 +346,28 @@ TEST(PageTools, ACrashedPageSaysSoUntilItLoadsAnew)
     EXPECT_EQ(fake.call("navigate_page", {{"url", "https://crashing.example/"}}), (JSON {{"error", crashed}}));
 }
 
-// Headless, the app keeps a blank page ready in a window of its own, and a
-// page opened with an address starts from it rather than from a target made
-// for the call. Agents never see the spare, and the page opened from it has
-// no earlier page.
+// Headless, the app keeps a page ready in a window of its own, and a page
+// opened with an address starts from it rather than from a target made for
+// the call. Agents never see the spare. Every page opened with an address,
+// from the spare or not, starts on its first document, which its load
+// replaces: it has no earlier page, as a fresh tab has none.
 TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee)
 {
     struct Case {
         std::string tool;
         JSON arguments;
         bool fromSpare;
+        std::vector<std::string> made; // the addresses of the targets made, in order
     };
+    const std::string spare = firstDocumentAddress;
     for (const Case& row : std::vector<Case> {
-             {"new_hidden_page", {{"url", "example.com/"}}, true},
-             {"new_page", {{"url", "example.com/"}, {"background", true}}, true},
-             {"create_window", {{"url", "example.com/"}}, true},
-             {"new_page", JSON::object(), false}, // a blank page: the spare's address would show
-             {"new_page", {{"url", "example.com/"}, {"incognito", true}}, false}, // a context of its own
+             {"new_hidden_page", {{"url", "example.com/"}}, true, {spare, spare}},
+             {"new_page", {{"url", "example.com/"}, {"background", true}}, true, {spare, spare}},
+             {"create_window", {{"url", "example.com/"}}, true, {spare, spare}},
+             {"new_page", JSON::object(), false, {spare, "about:blank"}}, // a blank page
+             {"new_page", {{"url", "example.com/"}, {"incognito", true}}, false, {spare, spare + " in C3"}}, // a context of its own
          }) {
+        SCOPED_TRACE(row.tool + " " + row.arguments.dump());
         FakeBrowser fake;
         fake.browser.keepsSparePage = true;
         fake.titles["https://example.com/"] = "Example";
@@ -328,41 +377,47 @@ TEST(PageTools, APageOpenedWithAnAddressStartsFromTheSparePageThatAgentsNeverSee
         EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1"})) << "the spare is no page";
 
         JSON page = fake.call(row.tool, row.arguments).value("page", JSON());
-        EXPECT_EQ(page.value("pageId", ""), "page-2") << row.tool << row.arguments;
-        EXPECT_EQ(page.value("tabId", "") == spareTarget, row.fromSpare) << row.tool << row.arguments;
+        EXPECT_EQ(page.value("pageId", ""), "page-2");
+        EXPECT_EQ(page.value("tabId", "") == spareTarget, row.fromSpare);
         if (row.arguments.contains("url")) {
             EXPECT_EQ(page.value("url", ""), "https://example.com/");
             EXPECT_EQ(page.value("title", ""), "Example");
             EXPECT_EQ(page.value("loading", true), false);
             EXPECT_EQ(fake.call("navigate_page", {{"pageId", "page-2"}, {"action", "back"}}),
-                (JSON {{"error", "page page-2 has no earlier page in its history"}})) << row.tool << row.arguments;
+                (JSON {{"error", "page page-2 has no earlier page in its history"}}));
         }
         // A spare taken is replaced once the page has loaded, out of sight too.
-        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"})) << row.tool << row.arguments;
-        size_t spares = 0;
-        for (const cdp::Command& command : fake.sentWith("Target.createTarget"))
-            spares += command.params.value("url", "") == sparePageAddress;
-        EXPECT_EQ(spares, row.fromSpare ? 2u : 1u) << row.tool << row.arguments;
+        EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"}));
+        std::vector<std::string> made;
+        for (const cdp::Command& command : fake.sentWith("Target.createTarget")) {
+            std::string context = command.params.value("browserContextId", "");
+            made.push_back(command.params.value("url", "") + (context.empty() ? "" : " in " + context));
+        }
+        EXPECT_EQ(made, row.made);
     }
 }
 
-// One spare is kept: a second one the browser makes is closed, and once the
-// spare has gone a page is made for the call.
-TEST(PageTools, TheAppKeepsOneSparePageAndOpensPagesWithoutIt)
+// One spare is kept: a second one the browser makes is closed. Once the
+// spare has gone, a page opened with an address waits for the next, asked for
+// then.
+TEST(PageTools, TheAppKeepsOneSparePageAndAsksForAnotherWhenNoneIsReady)
 {
     FakeBrowser fake;
     fake.browser.keepsSparePage = true;
     keepSparePageReady(fake.browser);
     ASSERT_EQ(spareTargets(fake).size(), 1u);
     std::string spare = spareTargets(fake)[0];
-    fake.post({"Target.createTarget", {{"url", sparePageAddress}, {"background", true}, {"newWindow", true}}});
+    fake.post({"Target.createTarget", {{"url", firstDocumentAddress}, {"background", true}, {"newWindow", true}}});
     EXPECT_EQ(spareTargets(fake), (std::vector<std::string> {spare})) << "the second one is closed";
 
+    // The browser closes it.
+    fake.targets.erase(spare);
     fake.emit("Target.targetDestroyed", {{"targetId", spare}});
     JSON page = fake.call("new_hidden_page", {{"url", "https://example.com/"}}).value("page", JSON());
     EXPECT_EQ(page.value("url", ""), "https://example.com/");
-    EXPECT_NE(page.value("tabId", ""), spare) << "a target made for the call";
+    EXPECT_NE(page.value("tabId", ""), spare);
     EXPECT_EQ(pageIds(fake.call("list_pages")), (std::vector<std::string> {"page-1", "page-2"}));
+    EXPECT_EQ(spareTargets(fake).size(), 1u) << "the next is ready";
 }
 
 TEST(PageTools, APageStillLoadingAtTheBudgetIsAnsweredAsLoading)

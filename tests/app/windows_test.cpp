@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -302,11 +304,11 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
     auto load = [&](const std::string& owner, const std::string& url) {
         shown = url;
         fake.load(owner, url);
-        fake.browser.visits.flush();
+        ASSERT_TRUE(fake.browser.visits.flush(cdp::after(60)));
     };
     auto emit = [&](const std::string& method, const JSON& params, const std::string& sessionId = {}) {
         fake.emit(method, params, sessionId);
-        fake.browser.visits.flush();
+        ASSERT_TRUE(fake.browser.visits.flush(cdp::after(60)));
     };
 
     load(target, "https://example.org/a");
@@ -338,6 +340,78 @@ TEST(HistoryRecording, VisitsComeFromCommittedNavigationsOfPagesThatAreNotIncogn
                         {"https://example.org/b", "", 1},
                         {"https://example.org/c", "", 1},
                     }));
+}
+
+// A write that fails in a way nobody foresaw (memory running out, an error
+// of no known kind) is lost alone: the history writer logs it and goes on.
+TEST(HistoryRecording, AWriteThatFailsIsLostAloneAndTheWriterGoesOn)
+{
+    for (const std::function<void()>& fail : std::vector<std::function<void()>> {
+             [] { throw std::bad_alloc(); },
+             [] { throw 42; },
+         }) {
+        TemporaryDirectory folder;
+        FakeBrowser fake;
+        fake.browser.store.open((folder.path / "bookmarks-history.sqlite").string());
+        std::string target = fake.browser.model.page("page-1")->targetId;
+        // The writer asks the browser for each loaded page's title.
+        fake.respondTo("Page.getNavigationHistory", [&](const cdp::Command&) -> JSON {
+            fail();
+            return {};
+        });
+        fake.load(target, "https://example.org/a");
+        fake.load(target, "https://example.org/b");
+        ASSERT_TRUE(fake.browser.visits.flush(cdp::after(60)));
+        JSON entries = fake.call("get_recent_history")["entries"];
+        ASSERT_EQ(entries.size(), 2u) << entries;
+        EXPECT_EQ(entries[0]["url"], "https://example.org/b");
+    }
+}
+
+// A history call waits for the visits reported before it only as long as its
+// budget: a search then answers with what is stored, and a deletion is
+// refused, since a visit written after it would bring back what it deleted.
+TEST(HistoryRecording, VisitsHeldUpPastACallsBudgetLeaveSearchesWithWhatIsStoredAndRefuseDeletions)
+{
+    TemporaryDirectory folder;
+    FakeBrowser fake;
+    fake.browser.store.open((folder.path / "bookmarks-history.sqlite").string());
+    fake.app.budgets.load = 0.05;
+    std::string target = fake.browser.model.page("page-1")->targetId;
+    std::promise<void> asked, release;
+    std::shared_future<void> released = release.get_future().share();
+    // The browser is slow to tell the first page's title: the writer waits on it.
+    fake.respondTo("Page.getNavigationHistory", [&](const cdp::Command&) -> JSON {
+        asked.set_value();
+        released.wait();
+        return {{"currentIndex", 0}, {"entries", {{{"id", 1}, {"url", "https://example.org/a"}, {"title", "A"}}}}};
+    });
+    fake.load(target, "https://example.org/a");
+    asked.get_future().wait();
+    // The fake browser is busy answering: the next visit is reported to history itself.
+    fake.browser.visits.navigated("page-1", "https://example.org/b");
+
+    auto urls = [&] {
+        std::vector<std::string> seen;
+        for (const JSON& entry : fake.call("get_recent_history").value("entries", JSON::array()))
+            seen.push_back(entry.value("url", ""));
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    EXPECT_EQ(urls(), (std::vector<std::string> {"https://example.org/a"}));
+    EXPECT_EQ(fake.call("search_history", {{"query", "example"}}).value("entries", JSON::array()).size(), 1u);
+    for (const auto& [tool, arguments] : std::vector<std::pair<std::string, JSON>> {
+             {"delete_history_url", {{"url", "https://example.org/a"}}},
+             {"delete_history_range", JSON::object()},
+         }) {
+        EXPECT_EQ(fake.call(tool, arguments), (JSON {{"error", "history is still being written (the browser or the database is slow to answer); nothing was deleted; call again in a moment"}})) << tool;
+    }
+    EXPECT_EQ(urls(), (std::vector<std::string> {"https://example.org/a"})) << "nothing was deleted";
+
+    release.set_value();
+    ASSERT_TRUE(fake.browser.visits.flush(cdp::after(60)));
+    EXPECT_EQ(urls(), (std::vector<std::string> {"https://example.org/a", "https://example.org/b"}));
+    EXPECT_EQ(fake.call("delete_history_url", {{"url", "https://example.org/a"}}).value("ok", false), true);
 }
 
 namespace {

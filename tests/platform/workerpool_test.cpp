@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -75,4 +76,48 @@ TEST(WorkerPool, JobsOfABusyLaneWaitTheirTurnWithoutHoldingAWorker)
     release.set_value();
     pool.stop();
     EXPECT_EQ(order, (std::vector<int> {1, 2, 3, 4}));
+}
+
+// A job that must start by a deadline and is still waiting for its lane when
+// the deadline passes never starts: its late handler answers at once, while
+// the lane is still held, told how many jobs of its lane were ahead of it.
+// Jobs without a deadline wait on; those of other lanes are not counted.
+TEST(WorkerPool, AJobWhoseDeadlinePassesWhileItWaitsIsAnsweredLateAndNeverStarts)
+{
+    WorkerPool pool(2, 16);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex ranMutex;
+    std::vector<std::string> ran;
+    auto job = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(ranMutex);
+            ran.push_back(name);
+        };
+    };
+    std::promise<void> holding;
+    pool.submit([&] { holding.set_value(); released.wait(); }, "page-1");
+    holding.get_future().wait();
+    pool.submit(job("patient"), "page-1");
+    pool.submit(job("other page"), "page-2");
+    struct Late {
+        std::string name;
+        WorkerPool::Clock::time_point deadline;
+        size_t expectedAhead;
+        std::promise<size_t> told;
+    };
+    auto now = WorkerPool::Clock::now();
+    Late lateJobs[] = {
+        {"soon", now + std::chrono::milliseconds(20), 2, {}},
+        {"already", now, 3, {}},
+    };
+    for (Late& late : lateJobs)
+        pool.submit(job(late.name), "page-1", WorkerPool::StartBy {late.deadline, [&late](size_t ahead) { late.told.set_value(ahead); }});
+    for (Late& late : lateJobs)
+        EXPECT_EQ(late.told.get_future().get(), late.expectedAhead) << late.name;
+
+    release.set_value();
+    pool.stop();
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::string> {"other page", "patient"})) << "a late job ran";
 }

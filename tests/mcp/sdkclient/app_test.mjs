@@ -274,6 +274,10 @@ function callTable(web, home) {
     ["an address without a scheme gets https://", "navigate_page", (p) => ({ pageId: p.hidden, url: "127.0.0.1:1/" }), { error: /^could not open https:\/\/127\.0\.0\.1:1\/: net::ERR_/ }],
     ["a file outside the agent's places is not opened", "navigate_page", (p) => ({ pageId: p.hidden, url: "file:///etc/passwd" }), { error: /^navigate_page may not open file:\/\/\/etc\/passwd: it is outside the places this agent may use \(/ }],
     ["nor are the browser's own pages", "new_hidden_page", { url: "chrome://settings" }, { error: "new_hidden_page may not open chrome://settings: the browser's own pages are not open to agents" }],
+    // A new page is a fresh tab from its first script: one that closes itself as it loads may.
+    ["a hidden page that closes itself as it loads", "new_hidden_page", { url: web.address("self-closing.html") }, { error: /^page page-\d+ closed while it loaded$/ }],
+    ["a page in the background that does", "new_page", { url: web.address("self-closing.html"), background: true }, { error: /^page page-\d+ closed while it loaded$/ }],
+    ["neither is listed", "list_pages", {}, { ok: true, pages: (pages) => pages.every((listed) => !listed.url.endsWith("self-closing.html")) }],
     ["closed", "close_page", (p) => ({ pageId: p.hidden }), (p) => ({ ok: true, pageId: p.hidden })],
     ["nor is it closed again", "close_page", (p) => ({ pageId: p.hidden }), { error: /^there is no page page-\d+; list_pages names the open pages$/ }],
     ["a closed page's ID names no page", "show_page", (p) => ({ pageId: p.hidden }), { error: /^there is no page page-\d+; list_pages names the open pages$/ }],
@@ -534,7 +538,7 @@ async function pagesThatGoAway(client, tool, home, web) {
   silent.close();
   await call(client, "close_page", { pageId });
 
-  // An incognito page starts with no history, so the browser lets it close itself.
+  // So does an incognito page, made in a context of its own.
   started = Date.now();
   const closing = await call(client, "new_page", { url: web.address("self-closing.html"), incognito: true, background: true });
   console.log(`a page that closed itself as it loaded was answered after ${Date.now() - started} ms`);

@@ -6,6 +6,12 @@
 // agent's mark, and every later read must show it), and afterwards the app's
 // pages and windows must keep their rules, as the agents see them and as the
 // app's own check (in its log) finds them.
+//
+// Then twenty agents at once call one page whose scripts never settle: the
+// calls wait their turn in that page, and each answers inside the bridge's 30
+// seconds with the app's own error, the script's time running out or the
+// call's budget running out while it waited (naming the calls ahead of it),
+// never with the bridge's time-out.
 // Usage: node stress_test.mjs CORVCTL BUNDLE_IDENTIFIER FIXTURES_DIRECTORY
 import { connect, startWebServer, stopApp, supportDirectory } from "./harness.mjs";
 import assert from "node:assert/strict";
@@ -80,6 +86,32 @@ async function churn(client, web, done) {
   return failures;
 }
 
+// Twenty calls queued on one page whose script never settles; the failures.
+async function callsQueuedOnAStuckPage(tool, home, firstClient) {
+  const queuedCalls = 20;
+  const clients = [];
+  for (let number = 0; number < queuedCalls; number++)
+    clients.push(await connect(tool, home, home));
+  const { page } = await call(firstClient, "new_hidden_page", {});
+  const started = Date.now();
+  const answers = await Promise.all(clients.map(async (client) => {
+    const answer = await call(client, "evaluate_script", { pageId: page.pageId, script: "new Promise(() => {})" });
+    return { answer, seconds: (Date.now() - started) / 1000 };
+  }));
+  const ranOut = /^the script did not finish within \d+ seconds; a promise that never settles, or a loop, keeps it running$/;
+  const notStarted = new RegExp(`^not started: (1 call was|\\d+ calls were) ahead of it on page ${page.pageId}, and its \\d+ seconds? ran out while it waited for them$`);
+  const failures = answers.filter(({ answer }) => !ranOut.test(answer.error ?? "") && !notStarted.test(answer.error ?? ""))
+    .map(({ answer, seconds }) => `after ${seconds} s: ${JSON.stringify(answer)}`);
+  const count = (pattern) => answers.filter(({ answer }) => pattern.test(answer.error ?? "")).length;
+  console.log(`${queuedCalls} calls on a stuck page: ${count(ranOut)} ran out of script time, ${count(notStarted)} were never started; the last answered after ${Math.max(...answers.map(({ seconds }) => seconds))} s`);
+  if (count(notStarted) === 0)
+    failures.push("no call was answered without starting");
+  await call(firstClient, "close_page", { pageId: page.pageId });
+  for (const client of clients)
+    await client.close();
+  return failures;
+}
+
 const home = mkdtempSync(path.join(tmpdir(), "corvctl-sdk-stress-"));
 const web = await startWebServer(fixtures);
 try {
@@ -105,6 +137,9 @@ try {
     assert.ok(window.pageIds.length === 0 || window.pageIds.includes(window.activePageId), `${window.windowId}'s active page is its own`);
   }
   assert.equal(pages.length, windows.reduce((count, window) => count + window.pageIds.length, 0), "every page is in one window");
+
+  const queued = await callsQueuedOnAStuckPage(tool, home, clients[0]);
+  assert.deepEqual(queued, [], `${queued.length} queued calls went wrong`);
   for (const client of clients)
     await client.close();
 } finally {
@@ -116,4 +151,4 @@ try {
   assert.ok(stopped, "the app stopped");
   assert.deepEqual(broken, [], "the app's own check of its rules");
 }
-console.log(`${agentCount} agents x ${callsPerAgent} calls: no errors, no cross-talk, the rules held`);
+console.log(`${agentCount} agents x ${callsPerAgent} calls: no errors, no cross-talk, the rules held; queued calls answered in time`);
