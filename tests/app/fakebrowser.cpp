@@ -14,6 +14,7 @@ using platform::JSON;
 FakeBrowser::FakeBrowser()
 {
     browser.transport = this;
+    browser.changes.watch([this] { reachMoment(); });
     browser.startAddress = "file:///app/start.html";
     titles[browser.startAddress] = "Corvane";
     followBrowser(browser);
@@ -25,6 +26,7 @@ FakeBrowser::~FakeBrowser()
 {
     // The app's background work talks to this browser: it ends first.
     browser.preparations.stop();
+    browser.changes.watch({});
     browser.transport = nullptr;
 }
 
@@ -121,6 +123,34 @@ void FakeBrowser::waitUntilSent(const std::string& method)
     sentChanged.wait(lock, [&] {
         return std::any_of(sent.begin() + static_cast<std::ptrdiff_t>(sentBeforeHolding), sent.end(), [&](const cdp::Command& command) { return command.method == method; });
     });
+}
+
+void FakeBrowser::atMoment(std::function<bool()> come, std::function<void()> step)
+{
+    std::lock_guard lock(momentMutex);
+    moment = std::move(come);
+    momentStep = std::move(step);
+}
+
+void FakeBrowser::reachMoment()
+{
+    std::function<bool()> come;
+    {
+        std::lock_guard lock(momentMutex);
+        come = moment;
+    }
+    // Asked with no lock of the fake's held: it reads the model.
+    if (!come || !come())
+        return;
+    std::function<void()> step;
+    {
+        std::lock_guard lock(momentMutex);
+        if (!moment)
+            return; // another thread took the step meanwhile
+        moment = nullptr;
+        step = std::exchange(momentStep, nullptr);
+    }
+    step();
 }
 
 std::string FakeBrowser::openTarget(const std::string& url, const std::string& openerId, const std::string& browserContextId)

@@ -10,7 +10,9 @@
 // Events go to the app at once, inside the call that set them off, unless the
 // test holds them (holdEvents): then they wait until the test delivers them,
 // one by one or all, at the moment it chooses, while tool calls run on other
-// threads. After every event the model's rules are checked, and a call made
+// threads; or at the moment the model reaches a state (atMoment), between
+// two steps of a call that sends the browser nothing meanwhile. After every
+// event the model's rules are checked, and a call made
 // from the event handler (which would wait on the thread that reads the
 // browser's answers) fails the test.
 #pragma once
@@ -69,6 +71,9 @@ struct FakeBrowser final : cdp::Transport {
     // Waits until the app has sent a command with the method since events were
     // held (from a call on another thread).
     void waitUntilSent(const std::string& method);
+    // Runs the step once, on the thread that changed the model, right after
+    // the first change after which the moment has come.
+    void atMoment(std::function<bool()> moment, std::function<void()> step);
 
     // A page target appears, with its session attached; its target ID.
     std::string openTarget(const std::string& url, const std::string& openerId = {}, const std::string& browserContextId = {});
@@ -94,6 +99,7 @@ private:
     platform::JSON answer(const cdp::Command& command);
 
     void dispatch(const platform::JSON& event);
+    void reachMoment();
 
     mutable std::recursive_mutex mutex; // the fake's state, for calls from several threads
     std::condition_variable_any sentChanged;
@@ -103,4 +109,7 @@ private:
     std::map<std::string, Responder> responders;
     std::set<std::string> heldSessions;
     int lastNumber = 0;
+    std::mutex momentMutex; // guards the two below, set from one thread and reached from any
+    std::function<bool()> moment;
+    std::function<void()> momentStep;
 };
