@@ -1,14 +1,17 @@
 // The model: the pages, windows, tab groups and open dialogs of the browser,
 // and what is known of its downloads, as one owner under one lock. Its rules span all four (a page is in exactly
-// one window; a window's active page is one of its pages; a group's pages sit
-// in the group's window; a dialog belongs to an open page), so it changes only
+// one window; a window with pages has one of them active; every page of a
+// hidden window is hidden; a group's pages sit in the group's window; a
+// dialog belongs to an open page: rules.h has them all), so it changes only
 // through whole operations that keep them: a page appeared, a page closed,
 // move a page to a window, group pages. The browser's events (events.cpp)
 // and the tools both change it only through these; every read is a copy.
 //
 // Each change announces itself (changes.h) once it is done, so a waiter never
-// sees half of one. ruleBreaks() checks the rules; the tests ask it after
-// every scripted event, and the app logs what it finds after each change.
+// sees half of one. The model checks its rules after each change: a build
+// with tests or a sanitizer ends at the first one broken, naming it (CMake's
+// CORVCTL_RULE_BREAKS_ABORT), and any other logs it; the tests also ask
+// ruleBreaks() after every scripted event.
 #pragma once
 
 #include "app/cdp/target.h"
@@ -18,6 +21,7 @@
 #include "app/model/groups.h"
 #include "app/model/page.h"
 #include "app/model/pages.h"
+#include "app/model/rules.h"
 #include "app/model/windows.h"
 
 #include <functional>
@@ -83,8 +87,9 @@ public:
     void placeOpenedPage(const std::string& pageId, const std::string& windowId, bool hidden, bool activate);
     // The page is shown, its window's active page, and its window has the focus.
     void showPage(const std::string& pageId);
-    // Marks the page shown without changing which page is active.
-    void unhidePage(const std::string& pageId);
+    // The hidden window comes out: it is hidden no more, and nor are its
+    // pages, but those whose browser window still waits off the screen.
+    void showWindow(const std::string& windowId);
     // Moves the page within its window; its new index.
     std::optional<size_t> movePage(const std::string& pageId, size_t index);
     // The page goes to the end of the window: its old window picks another
@@ -135,15 +140,17 @@ public:
     // The downloads that began with a number of at least from, oldest first.
     std::vector<Download> downloadsSince(uint64_t from);
 
-    // What breaks the model's rules, one line each; empty when all hold.
-    std::vector<std::string> ruleBreaks();
+    // What the model's rules span, at one moment.
+    ModelContents contents();
+    // The rules the model breaks now; empty when all hold.
+    std::vector<RuleBreak> ruleBreaks();
 
 private:
     // Runs the change under the lock, then announces it.
     template <class Change>
     auto change(Change&& body);
-    std::vector<std::string> ruleBreaksLocked();
-    void logRuleBreaks();
+    ModelContents contentsLocked();
+    void checkRules();
     std::set<std::string> hiddenPageIds();
     void takeOutOfWindow(const std::string& pageId);
     void placeInWindow(const std::string& pageId, const std::string& windowId);

@@ -125,8 +125,9 @@ public:
     std::optional<PageRecord> findBySession(const std::string& sessionId);
     std::vector<PageRecord> all();
 
-    // Whether the indexes by target and by session agree with the records.
-    bool indexesAgree() const;
+    // The indexes: page ID by target ID, and by session ID.
+    const std::map<std::string, std::string>& targetIndex() const { return pageByTarget; }
+    const std::map<std::string, std::string>& sessionIndex() const { return pageBySession; }
 
 private:
     PageRecord* byTarget(const std::string& targetId);

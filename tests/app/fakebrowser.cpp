@@ -11,6 +11,11 @@
 
 using platform::JSON;
 
+void PrintTo(const RuleBreak& broken, std::ostream* out)
+{
+    *out << '"' << broken.rule << "\": " << broken.detail;
+}
+
 FakeBrowser::FakeBrowser()
 {
     browser.transport = this;
@@ -47,8 +52,8 @@ void FakeBrowser::dispatch(const JSON& event)
     inEventHandler = true;
     handleEvent(browser, event);
     inEventHandler = false;
-    for (const std::string& broken : browser.model.ruleBreaks())
-        ADD_FAILURE() << "after " << event.value("method", "") << ": " << broken;
+    for (const RuleBreak& broken : browser.model.ruleBreaks())
+        ADD_FAILURE() << "after " << event.value("method", "") << " the model breaks the rule \"" << broken.rule << "\": " << broken.detail;
 }
 
 void FakeBrowser::emit(const std::string& method, const JSON& params, const std::string& sessionId)

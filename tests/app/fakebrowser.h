@@ -25,11 +25,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iosfwd>
 #include <mutex>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+// A broken rule, as the tests print it: its name and where.
+void PrintTo(const RuleBreak& broken, std::ostream* out);
 
 struct FakeBrowser final : cdp::Transport {
     struct Target {

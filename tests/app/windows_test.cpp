@@ -439,7 +439,7 @@ TEST(WindowTools, WithAScreenAHiddenPageWaitsOffItAndTakesTheBrowsersPresses)
         if (row.offScreen)
             expected.insert(expected.end() - 1, "restore 42");
         EXPECT_EQ(screen.done, expected);
-        EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+        EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<RuleBreak> {});
     }
 }
 
@@ -458,7 +458,7 @@ TEST(WindowTools, AHiddenWindowComesBackOnTheScreenWithItsPages)
 
     ASSERT_TRUE(fake.call("activate_window", {{"windowId", "window-2"}}).value("ok", false));
     EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "withdraw 43", "restore 42", "restore 43"}));
-    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<RuleBreak> {});
     // The window the agent brought forward is the one in front now.
     std::string shown = fake.browser.model.window("window-2")->activePageId;
     fake.titles[fake.targets.at(fake.browser.model.page(shown)->targetId).url()] = "Shown";
