@@ -359,6 +359,29 @@ void Model::showWindow(const std::string& windowId)
     });
 }
 
+Model::LeavingSight::LeavingSight(Model& model, std::string pageId)
+    : model(model)
+    , pageId(std::move(pageId))
+{
+    std::lock_guard lock(model.mutex);
+    for (const PageRecord& page : model.pageTable.all()) {
+        if (page.pageId != this->pageId && !page.hidden && !model.pagesLeavingSight.contains(page.pageId))
+            otherStaysShown = true;
+    }
+    model.pagesLeavingSight.insert(this->pageId);
+}
+
+Model::LeavingSight::~LeavingSight()
+{
+    std::lock_guard lock(model.mutex);
+    model.pagesLeavingSight.erase(model.pagesLeavingSight.find(pageId));
+}
+
+Model::LeavingSight Model::leaveSight(const std::string& pageId)
+{
+    return {*this, pageId};
+}
+
 std::optional<size_t> Model::movePage(const std::string& pageId, size_t index)
 {
     return change([&] { return windowTable.movePage(pageId, index); });

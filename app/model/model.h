@@ -90,6 +90,21 @@ public:
     // The hidden window comes out: it is hidden no more, and nor are its
     // pages, but those whose browser window still waits off the screen.
     void showWindow(const std::string& windowId);
+    // While the returned guard lives, the page is on its way out of the
+    // person's sight (it closes, or goes into a hidden window). Asked and
+    // marked in one step, so that of two pages going at once one sees the
+    // other go: otherStaysShown tells whether another page is shown and is
+    // not on its way out too.
+    struct LeavingSight {
+        LeavingSight(Model& model, std::string pageId);
+        LeavingSight(const LeavingSight&) = delete;
+        LeavingSight& operator=(const LeavingSight&) = delete;
+        ~LeavingSight();
+        Model& model;
+        std::string pageId;
+        bool otherStaysShown = false;
+    };
+    [[nodiscard]] LeavingSight leaveSight(const std::string& pageId);
     // Moves the page within its window; its new index.
     std::optional<size_t> movePage(const std::string& pageId, size_t index);
     // The page goes to the end of the window: its old window picks another
@@ -163,4 +178,5 @@ private:
     Groups groupTable;
     Dialogs dialogTable;
     DownloadTable downloadTable;
+    std::multiset<std::string> pagesLeavingSight;
 };

@@ -262,3 +262,37 @@ TEST(ModelInterleavings, ListedPagesAreOneMomentOfTheModelWhilePagesComeAndGo)
     EXPECT_GT(lister.get(), 0);
     expectRulesHold(fake);
 }
+
+// The last two shown pages close at once. Each asks whether another page
+// stays shown, and each sees the other: unless one sees the other already on
+// its way out, the person is left with no page. The browser lets page-1 go
+// only once page-2's closing is over.
+TEST(ModelInterleavings, TheLastTwoShownPagesClosedAtOnceLeaveAPageShown)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("new_page").value("ok", false)); // page-2
+    std::string first = targetOf(fake, "page-1");
+    fake.respondTo("Target.closeTarget", [&fake, first](const cdp::Command& command) {
+        std::string targetId = command.params.value("targetId", "");
+        if (targetId != first) {
+            fake.targets.erase(targetId);
+            fake.emit("Target.targetDestroyed", {{"targetId", targetId}});
+        }
+        return JSON {{"success", true}};
+    });
+    std::future<JSON> closingFirst = std::async(std::launch::async, [&] { return fake.call("close_page", {{"pageId", "page-1"}}); });
+    fake.waitUntilSent("Target.closeTarget");
+    EXPECT_EQ(fake.call("close_page", {{"pageId", "page-2"}}), JSON({{"ok", true}, {"pageId", "page-2"}}));
+    fake.emit("Target.targetDestroyed", {{"targetId", first}});
+    EXPECT_EQ(closingFirst.get(), JSON({{"ok", true}, {"pageId", "page-1"}}));
+
+    std::vector<Page> shown;
+    for (const Page& page : fake.browser.model.listPages()) {
+        if (!page.hidden)
+            shown.push_back(page);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].url, fake.browser.startAddress);
+    EXPECT_TRUE(shown[0].active);
+    expectRulesHold(fake);
+}
