@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <type_traits>
 
@@ -121,6 +122,32 @@ std::vector<GroupRecord> Model::groups()
 {
     std::lock_guard lock(mutex);
     return groupTable.all();
+}
+
+GroupRecord Model::inTabOrder(GroupRecord group)
+{
+    auto index = [&](const std::string& pageId) {
+        std::optional<Placement> placement = windowTable.placement(pageId);
+        return placement ? placement->index : std::numeric_limits<size_t>::max();
+    };
+    std::stable_sort(group.pageIds.begin(), group.pageIds.end(), [&](const std::string& a, const std::string& b) { return index(a) < index(b); });
+    return group;
+}
+
+std::optional<GroupRecord> Model::groupInTabOrder(const std::string& groupId)
+{
+    std::lock_guard lock(mutex);
+    std::optional<GroupRecord> group = groupTable.find(groupId);
+    return group ? std::optional(inTabOrder(std::move(*group))) : std::nullopt;
+}
+
+std::vector<GroupRecord> Model::groupsInTabOrder()
+{
+    std::lock_guard lock(mutex);
+    std::vector<GroupRecord> groups;
+    for (GroupRecord& group : groupTable.all())
+        groups.push_back(inTabOrder(std::move(group)));
+    return groups;
 }
 
 std::optional<Dialog> Model::dialogIn(const std::string& pageId)
@@ -427,9 +454,14 @@ std::vector<std::string> pagesInWindow(Windows& windows, const std::vector<std::
 
 } // namespace
 
-GroupRecord Model::createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color)
+std::optional<GroupRecord> Model::createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color)
 {
-    return change([&] { return groupTable.create(windowId, pagesInWindow(windowTable, pageIds, windowId), title, color); });
+    return change([&]() -> std::optional<GroupRecord> {
+        std::vector<std::string> members = pagesInWindow(windowTable, pageIds, windowId);
+        if (members.empty())
+            return std::nullopt;
+        return groupTable.create(windowId, members, title, color);
+    });
 }
 
 std::optional<GroupRecord> Model::addToGroup(const std::string& groupId, const std::vector<std::string>& pageIds)

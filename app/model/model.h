@@ -50,6 +50,9 @@ public:
     std::optional<GroupRecord> group(const std::string& groupId);
     std::optional<std::string> groupOf(const std::string& pageId);
     std::vector<GroupRecord> groups();
+    // The same with each group's pages in their window's tab order.
+    std::optional<GroupRecord> groupInTabOrder(const std::string& groupId);
+    std::vector<GroupRecord> groupsInTabOrder();
     std::optional<Dialog> dialogIn(const std::string& pageId);
     bool acceptsDialogsAtOnce(const std::string& pageId);
     // The page as agents see it; nothing when it has closed.
@@ -115,8 +118,8 @@ public:
     bool movePageToWindow(const std::string& pageId, const std::string& windowId);
 
     // Groups keep to pages of their window: pages of another window, or
-    // closed, are left out.
-    GroupRecord createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color);
+    // closed, are left out; with none left, no group is made.
+    std::optional<GroupRecord> createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color);
     std::optional<GroupRecord> addToGroup(const std::string& groupId, const std::vector<std::string>& pageIds);
     std::optional<GroupRecord> updateGroup(const std::string& groupId, const std::optional<std::string>& title, const std::optional<std::string>& color);
     void ungroup(const std::vector<std::string>& pageIds);
@@ -170,6 +173,7 @@ private:
     void takeOutOfWindow(const std::string& pageId);
     void placeInWindow(const std::string& pageId, const std::string& windowId);
     std::optional<Page> pageObjectLocked(const std::string& pageId);
+    GroupRecord inTabOrder(GroupRecord group);
 
     Changes& changes;
     std::mutex mutex;

@@ -296,3 +296,35 @@ TEST(ModelInterleavings, TheLastTwoShownPagesClosedAtOnceLeaveAPageShown)
     EXPECT_TRUE(shown[0].active);
     expectRulesHold(fake);
 }
+
+// group_tabs sends the browser nothing, but the browser's events come while
+// it runs: a page that closes as it is grouped must not leave the agent with
+// a group that is not there, nor one that never was.
+TEST(ModelInterleavings, AGroupWhosePageClosesAsItIsMadeIsNotAnsweredAsThere)
+{
+    struct Case {
+        const char* moment;
+        std::function<bool(Model&)> come;
+        std::string error;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"once the page is in the group's window", [](Model& model) {
+                  std::optional<Placement> placement = model.placement("page-2");
+                  return placement && placement->windowId == "window-1";
+              },
+              "the pages closed or left window window-1 before they were grouped; list_pages names the open pages"},
+             {"once the group is made", [](Model& model) { return model.group("group-1").has_value(); }, "tab group group-1 closed meanwhile"},
+         }) {
+        SCOPED_TRACE(row.moment);
+        FakeBrowser fake;
+        ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-2 with page-2
+        std::string closing = targetOf(fake, "page-2");
+        fake.atMoment([&] { return row.come(fake.browser.model); }, [&] {
+            fake.emitNow("Target.targetDestroyed", {{"targetId", closing}});
+        });
+        EXPECT_EQ(fake.call("group_tabs", {{"pageIds", {"page-2"}}, {"windowId", "window-1"}}), (JSON {{"error", row.error}}));
+        EXPECT_FALSE(fake.browser.model.page("page-2")) << "the page closed meanwhile";
+        EXPECT_TRUE(fake.browser.model.groups().empty());
+        expectRulesHold(fake);
+    }
+}
