@@ -150,6 +150,7 @@ ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageId
 
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)
 {
+    std::unique_lock showing(browser.pressesAndShows);
     PageRecord page = pageById(browser, pageId);
     bringOnScreen(browser, pageId);
     browser.model.showPage(pageId);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using platform::JSON;
 
@@ -494,4 +495,39 @@ TEST(WindowTools, AShownPageTakesTheBrowsersPressesOnlyWhileItsWindowIsInFront)
         ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-1"}, {"x", 5}, {"y", 5}}).value("ok", false));
         EXPECT_EQ(browserPressed(fake), row.browserPresses);
     }
+}
+
+// A press is picked for the screen as it is when the press is made. Here
+// the agent shows a page of another window between the app's first look at
+// the screen and the press: that window is in front now, and a press the
+// browser made in page-1 would take the front back from it.
+TEST(WindowTools, APressMadeAfterAnotherWindowCameToTheFrontLeavesItThere)
+{
+    FakeBrowser fake;
+    fake.browser.headless = false;
+    auto owned = std::make_unique<FakeScreen>();
+    FakeScreen& screen = *owned;
+    fake.browser.screen = std::move(owned);
+    fake.titles["http://lab.test/other"] = "Other";
+    fake.titles[fake.targets.at(fake.browser.model.page("page-1")->targetId).url()] = "Start";
+    fake.respondTo("Target.activateTarget", [&](const cdp::Command& command) {
+        screen.activeTitle = fake.titles[fake.targets.at(command.params.value("targetId", "")).url()] + " - Chromium";
+        return JSON::object();
+    });
+    ASSERT_TRUE(fake.call("create_window", {{"url", "http://lab.test/other"}}).value("ok", false)); // window-2 with page-2
+    ASSERT_TRUE(fake.call("show_page", {{"pageId", "page-1"}}).value("ok", false));
+    ASSERT_EQ(screen.activeTitle, "Start - Chromium");
+    answerScriptsWithNothing(fake);
+    bool shown = false;
+    fake.respondTo("Emulation.setFocusEmulationEnabled", [&](const cdp::Command&) {
+        if (!std::exchange(shown, true)) {
+            EXPECT_TRUE(fake.call("show_page", {{"pageId", "page-2"}}).value("ok", false));
+        }
+        return JSON::object();
+    });
+
+    ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-1"}, {"x", 5}, {"y", 5}}).value("ok", false));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(browserPressed(fake)) << "the browser's press would bring page-1's window forward";
+    EXPECT_EQ(screen.activeTitle, "Other - Chromium");
 }
