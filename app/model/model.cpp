@@ -304,7 +304,7 @@ std::optional<ClosedPage> Model::pageClosed(const std::string& targetId)
     });
 }
 
-bool Model::changePage(const std::string& pageId, const std::function<bool(PageRecord&)>& body)
+bool Model::changePage(const std::string& pageId, const std::function<bool(PageDetails&)>& body)
 {
     bool changed = false;
     {
@@ -383,6 +383,18 @@ void Model::showWindow(const std::string& windowId)
             if (PageRecord* page = pageTable.get(pageId); page && !page->withdrawnWindow)
                 page->hidden = false;
         }
+    });
+}
+
+bool Model::markOffScreen(const std::string& pageId, uint64_t window)
+{
+    return change([&] {
+        PageRecord* page = pageTable.get(pageId);
+        if (page && window && !page->hidden)
+            return false;
+        if (page)
+            page->withdrawnWindow = window;
+        return true;
     });
 }
 

@@ -72,10 +72,10 @@ public:
     // page, and goes when left empty unless it is the last), its group and
     // its dialog.
     std::optional<ClosedPage> pageClosed(const std::string& targetId);
-    // Changes what no rule spans: a page's address, loading state, counts and
-    // marks. Nothing when the page has closed; the change returns whether it
-    // changed anything worth announcing.
-    bool changePage(const std::string& pageId, const std::function<bool(PageRecord&)>& change);
+    // Changes what no rule spans: a page's details (its address, loading
+    // state, counts and notes). Nothing when the page has closed; the change
+    // returns whether it changed anything worth announcing.
+    bool changePage(const std::string& pageId, const std::function<bool(PageDetails&)>& change);
     // Pages in this browser context are incognito.
     void addIncognitoContext(const std::string& browserContextId);
 
@@ -108,6 +108,10 @@ public:
         bool otherStaysShown = false;
     };
     [[nodiscard]] LeavingSight leaveSight(const std::string& pageId);
+    // The hidden page's browser window waits off the screen (offscreen.h),
+    // or is back on it (0). False, with nothing marked, when the page is
+    // shown: a shown page's window is on the screen.
+    bool markOffScreen(const std::string& pageId, uint64_t window);
     // Moves the page within its window; its new index.
     std::optional<size_t> movePage(const std::string& pageId, size_t index);
     // The page goes to the end of the window: its old window picks another

@@ -40,19 +40,14 @@ struct FileChooser {
     bool operator==(const FileChooser&) const = default;
 };
 
-struct PageRecord {
-    std::string pageId;
-    std::string targetId;
-    std::string sessionId; // empty until the app's session is attached
-    std::string browserContextId;
-    std::string openerPageId; // the page that opened it, when a page did
+// What a page's record tells that no rule of the model spans: its document,
+// the counts that let an action tell what it set off, and the app's notes
+// on it. Model::changePage changes these, and only these.
+struct PageDetails {
     std::string url;
     std::string title;
     bool loading = false;
-    bool hidden = false;
-    bool incognito = false;
     bool crashed = false; // its renderer went away, and it has not loaded anew since
-    uint64_t withdrawnWindow = 0; // its browser window, taken off the screen (offscreen.h); 0: none
     std::map<std::string, int> worlds; // isolated world name → its context in the current document
     // Counts that let an action tell what it set off: loads the main frame
     // began, and navigations it committed (a new document or a move within one).
@@ -82,6 +77,21 @@ struct PageRecord {
     // as the agent is told.
     uint64_t lastRefusalNumber = 0;
     std::string lastRefusal;
+    bool operator==(const PageDetails&) const = default;
+};
+
+// A page: who it is and what the model's rules see of it (its IDs, which the
+// indexes follow, and whether it is hidden), which change only through the
+// model's whole operations, and its details.
+struct PageRecord : PageDetails {
+    std::string pageId;
+    std::string targetId;
+    std::string sessionId; // empty until the app's session is attached
+    std::string browserContextId;
+    std::string openerPageId; // the page that opened it, when a page did
+    bool hidden = false;
+    bool incognito = false;
+    uint64_t withdrawnWindow = 0; // its browser window, taken off the screen (offscreen.h); 0: none
     bool operator==(const PageRecord&) const = default;
 };
 

@@ -531,3 +531,27 @@ TEST(WindowTools, APressMadeAfterAnotherWindowCameToTheFrontLeavesItThere)
     EXPECT_FALSE(browserPressed(fake)) << "the browser's press would bring page-1's window forward";
     EXPECT_EQ(screen.activeTitle, "Other - Chromium");
 }
+
+// A hidden page shown while the app is still making it: its window, taken off
+// the screen as it was made, comes back, and the page is never marked as
+// waiting off the screen while shown.
+TEST(WindowTools, AHiddenPageShownWhileItIsMadeHasItsWindowBack)
+{
+    FakeBrowser fake;
+    fake.browser.headless = false;
+    auto owned = std::make_unique<FakeScreen>();
+    FakeScreen& screen = *owned;
+    fake.browser.screen = std::move(owned);
+    fake.atMoment([&] {
+        std::optional<PageRecord> page = fake.browser.model.page("page-2");
+        return page && page->hidden;
+    }, [&] { EXPECT_TRUE(fake.call("show_page", {{"pageId", "page-2"}}).value("ok", false)); });
+
+    ASSERT_TRUE(fake.call("new_hidden_page").value("ok", false));
+    EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "restore 42"}));
+    std::optional<PageRecord> page = fake.browser.model.page("page-2");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->hidden);
+    EXPECT_EQ(page->withdrawnWindow, 0u);
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<RuleBreak> {});
+}
