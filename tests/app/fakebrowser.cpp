@@ -158,6 +158,26 @@ void FakeBrowser::reachMoment()
     step();
 }
 
+void FakeBrowser::beforeSending(const std::string& method, std::function<void()> step)
+{
+    std::lock_guard lock(mutex);
+    stepsBeforeSending[method] = std::move(step);
+}
+
+void FakeBrowser::stepBeforeSending(const std::string& method)
+{
+    std::function<void()> step;
+    {
+        std::lock_guard lock(mutex);
+        auto found = stepsBeforeSending.find(method);
+        if (found == stepsBeforeSending.end())
+            return;
+        step = std::move(found->second);
+        stepsBeforeSending.erase(found);
+    }
+    step();
+}
+
 std::string FakeBrowser::openTarget(const std::string& url, const std::string& openerId, const std::string& browserContextId)
 {
     std::lock_guard lock(mutex);
@@ -224,6 +244,7 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
 {
     if (inEventHandler)
         ADD_FAILURE() << "the event handler called " << command.method << " and would wait on the thread that reads the answer";
+    stepBeforeSending(command.method);
     std::lock_guard lock(mutex);
     sent.push_back(command);
     sentChanged.notify_all();
@@ -238,6 +259,7 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
 
 void FakeBrowser::post(const cdp::Command& command)
 {
+    stepBeforeSending(command.method);
     std::lock_guard lock(mutex);
     sent.push_back(command);
     sentChanged.notify_all();

@@ -11,7 +11,8 @@
 // test holds them (holdEvents): then they wait until the test delivers them,
 // one by one or all, at the moment it chooses, while tool calls run on other
 // threads; or at the moment the model reaches a state (atMoment), between
-// two steps of a call that sends the browser nothing meanwhile. After every
+// two steps of a call that sends the browser nothing meanwhile; or as the
+// app sends a command (beforeSending), with none of the fake's locks held. After every
 // event the model's rules are checked, and a call made
 // from the event handler (which would wait on the thread that reads the
 // browser's answers) fails the test.
@@ -78,6 +79,10 @@ struct FakeBrowser final : cdp::Transport {
     // Runs the step once, on the thread that changed the model, right after
     // the first change after which the moment has come.
     void atMoment(std::function<bool()> moment, std::function<void()> step);
+    // Runs the step once, on the sending thread, when the app next sends a
+    // command with the method, before the fake takes the command: none of
+    // the fake's locks is held, so the step may call tools.
+    void beforeSending(const std::string& method, std::function<void()> step);
 
     // A page target appears, with its session attached; its target ID.
     std::string openTarget(const std::string& url, const std::string& openerId = {}, const std::string& browserContextId = {});
@@ -104,6 +109,7 @@ private:
 
     void dispatch(const platform::JSON& event);
     void reachMoment();
+    void stepBeforeSending(const std::string& method);
 
     mutable std::recursive_mutex mutex; // the fake's state, for calls from several threads
     std::condition_variable_any sentChanged;
@@ -112,6 +118,7 @@ private:
     std::deque<platform::JSON> held;
     std::map<std::string, Responder> responders;
     std::set<std::string> heldSessions;
+    std::map<std::string, std::function<void()>> stepsBeforeSending; // by method
     int lastNumber = 0;
     std::mutex momentMutex; // guards the two below, set from one thread and reached from any
     std::function<bool()> moment;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <utility>
 
 using platform::JSON;
 
@@ -519,11 +518,8 @@ TEST(WindowTools, APressMadeAfterAnotherWindowCameToTheFrontLeavesItThere)
     ASSERT_EQ(screen.activeTitle, "Start - Chromium");
     answerScriptsWithNothing(fake);
     bool shown = false;
-    fake.respondTo("Emulation.setFocusEmulationEnabled", [&](const cdp::Command&) {
-        if (!std::exchange(shown, true)) {
-            EXPECT_TRUE(fake.call("show_page", {{"pageId", "page-2"}}).value("ok", false));
-        }
-        return JSON::object();
+    fake.beforeSending("Emulation.setFocusEmulationEnabled", [&] {
+        shown = fake.call("show_page", {{"pageId", "page-2"}}).value("ok", false);
     });
 
     ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-1"}, {"x", 5}, {"y", 5}}).value("ok", false));
