@@ -179,14 +179,14 @@ std::vector<Page> listPages(Browser& browser)
 
 void setLoading(Browser& browser, const std::string& pageId, bool loading)
 {
-    browser.model.changePage(pageId, [&](PageRecord& record) {
+    browser.model.changePage(pageId, [&](PageDetails& record) {
         return std::exchange(record.loading, loading) != loading;
     });
 }
 
 void clearDraggedData(Browser& browser, const std::string& pageId)
 {
-    browser.model.changePage(pageId, [](PageRecord& record) {
+    browser.model.changePage(pageId, [](PageDetails& record) {
         record.draggedData = nullptr;
         return true;
     });
@@ -195,7 +195,7 @@ void clearDraggedData(Browser& browser, const std::string& pageId)
 bool noteFocusEmulated(Browser& browser, const std::string& pageId, const std::string& sessionId)
 {
     bool noted = false;
-    browser.model.changePage(pageId, [&](PageRecord& record) {
+    browser.model.changePage(pageId, [&](PageDetails& record) {
         noted = std::exchange(record.focusEmulatedIn, sessionId) != sessionId;
         return false;
     });

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,10 @@ struct Browser {
     // The browser's screen, reached by the app itself (with a window, on X11); none headless.
     std::unique_ptr<screen::Connection> screen;
     std::mutex windowMaking; // one hidden page's window made at a time (offscreen.h)
+    // A press holds it shared from picking its kind of input to making it,
+    // and showing a page holds it alone: no press is picked for a screen that
+    // changes before the press is made (input.h).
+    std::shared_mutex pressesAndShows;
     std::atomic<uint64_t> openingsRefused {0}; // addresses an agent's rules kept its pages from (confinement.h)
 
     Changes changes;

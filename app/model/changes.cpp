@@ -2,9 +2,21 @@
 
 void Changes::announce()
 {
+    std::function<void()> watching;
+    {
+        std::lock_guard lock(mutex);
+        ++generation;
+        changed.notify_all();
+        watching = watcher;
+    }
+    if (watching)
+        watching();
+}
+
+void Changes::watch(std::function<void()> watching)
+{
     std::lock_guard lock(mutex);
-    ++generation;
-    changed.notify_all();
+    watcher = std::move(watching);
 }
 
 void Changes::stop()

@@ -15,6 +15,10 @@
 struct Changes {
     // Wakes every waiter.
     void announce();
+    // From now on runs after every announcement, on the thread that made it,
+    // with none of this object's locks held: the tests' fake browser acts
+    // there, at the moment a change is done. The app watches nothing.
+    void watch(std::function<void()> watcher);
     // Makes every wait end at once: the app is stopping.
     void stop();
     bool stopping();
@@ -35,4 +39,5 @@ private:
     std::condition_variable changed;
     std::uint64_t generation = 0;
     bool stopped = false;
+    std::function<void()> watcher;
 };

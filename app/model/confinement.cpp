@@ -19,7 +19,7 @@ bool isFileAddress(const std::string& address)
 // are held only while it shows a file or is being taken to one: a page of
 // the web cannot reach a file by itself (the browser refuses links,
 // frames, windows and redirects from the web to files).
-std::string wantedPattern(const PageRecord& page)
+std::string wantedPattern(const PageDetails& page)
 {
     if (!page.confinement)
         return {};
@@ -70,15 +70,17 @@ std::mutex& postingMutex()
 void holdRequestsAsRecorded(Browser& browser, const std::string& pageId)
 {
     std::lock_guard lock(postingMutex());
-    std::string pattern, session;
+    std::optional<PageRecord> page = browser.model.page(pageId);
+    if (!page || page->sessionId.empty())
+        return;
+    std::string pattern, session = page->sessionId;
     std::map<std::string, std::string> frames;
     bool changed = false;
-    browser.model.changePage(pageId, [&](PageRecord& record) {
+    browser.model.changePage(pageId, [&](PageDetails& record) {
         pattern = wantedPattern(record);
-        if (record.sessionId.empty() || pattern == record.heldRequests)
+        if (pattern == record.heldRequests)
             return false;
         record.heldRequests = pattern;
-        session = record.sessionId;
         frames = record.frameSessions;
         changed = true;
         return false;
@@ -94,7 +96,7 @@ void holdRequestsAsRecorded(Browser& browser, const std::string& pageId)
 
 void confinePage(Browser& browser, const std::string& pageId, const std::optional<AgentRules>& rules)
 {
-    bool changed = browser.model.changePage(pageId, [&](PageRecord& record) {
+    bool changed = browser.model.changePage(pageId, [&](PageDetails& record) {
         if (record.confinement == rules)
             return false;
         record.confinement = rules;
@@ -107,7 +109,7 @@ void confinePage(Browser& browser, const std::string& pageId, const std::optiona
 void prepareOpening(Browser& browser, const std::string& pageId, const std::string& address)
 {
     bool confined = false;
-    browser.model.changePage(pageId, [&](PageRecord& record) {
+    browser.model.changePage(pageId, [&](PageDetails& record) {
         confined = record.confinement.has_value();
         record.openingFile = confined && isFileAddress(address);
         return false;
@@ -121,7 +123,7 @@ void documentCommitted(Browser& browser, const PageRecord& before, const std::st
     if (!before.confinement && before.heldRequests.empty())
         return;
     if (isFileAddress(address))
-        browser.model.changePage(before.pageId, [](PageRecord& record) {
+        browser.model.changePage(before.pageId, [](PageDetails& record) {
             record.openingFile = false;
             return false;
         });
@@ -182,7 +184,7 @@ void decidePausedRequest(Browser& browser, const JSON& params, const std::string
                                  : "page " + page->pageId;
     std::string why = who + " tried to open " + url + ", and was kept from it: " + *refusal;
     uint64_t number = ++browser.openingsRefused;
-    auto note = [&](PageRecord& record) {
+    auto note = [&](PageDetails& record) {
         record.lastRefusalNumber = number;
         record.lastRefusal = why;
         record.lastRefusalInFrame = !mainFrame;

@@ -131,7 +131,7 @@ int worldContext(Browser& browser, const PageRecord& page, const ScriptFrame& fr
         }
     }
     int context = cdp::createIsolatedWorld(transportOf(browser), frame.sessionId, frame.frameId.empty() ? page.targetId : frame.frameId, world);
-    browser.model.changePage(page.pageId, [&](PageRecord& record) {
+    browser.model.changePage(page.pageId, [&](PageDetails& record) {
         record.worlds[key] = context;
         return false;
     });

@@ -66,7 +66,7 @@ void pageCrashed(Browser& browser, const std::string& targetId)
     std::optional<PageRecord> page = browser.model.pageByTarget(targetId);
     if (!page)
         return;
-    browser.model.changePage(page->pageId, [](PageRecord& record) {
+    browser.model.changePage(page->pageId, [](PageDetails& record) {
         record.crashed = true;
         record.loading = false;
         record.worlds.clear();
@@ -99,7 +99,7 @@ std::optional<PageRecord> frameAttached(Browser& browser, const std::string& par
     std::optional<PageRecord> page = pageOwningSession(browser, parentSession);
     if (!page)
         return std::nullopt;
-    browser.model.changePage(page->pageId, [&](PageRecord& record) {
+    browser.model.changePage(page->pageId, [&](PageDetails& record) {
         record.frameSessions[frameId] = session;
         return false;
     });
@@ -111,7 +111,7 @@ void frameDetached(Browser& browser, const std::string& session)
     std::optional<PageRecord> page = pageOwningSession(browser, session);
     if (!page || page->sessionId == session)
         return;
-    browser.model.changePage(page->pageId, [&](PageRecord& record) {
+    browser.model.changePage(page->pageId, [&](PageDetails& record) {
         std::erase_if(record.frameSessions, [&](const auto& entry) { return entry.second == session; });
         return false;
     });
@@ -126,13 +126,13 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
     // A page's main frame carries the identifier of its target.
     bool mainFrame = text(params, "frameId") == page->targetId;
     if (method == "Page.frameStartedLoading" && mainFrame) {
-        browser.model.changePage(page->pageId, [](PageRecord& record) {
+        browser.model.changePage(page->pageId, [](PageDetails& record) {
             record.loading = true;
             ++record.loadsStarted;
             return true;
         });
     } else if (method == "Page.frameRequestedNavigation" && mainFrame && text(params, "disposition") == "currentTab") {
-        browser.model.changePage(page->pageId, [](PageRecord& record) {
+        browser.model.changePage(page->pageId, [](PageDetails& record) {
             ++record.navigationsRequested;
             return true;
         });
@@ -146,7 +146,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         if (text(frame, "id") == page->targetId) {
             std::string url = text(frame, "url") + text(frame, "urlFragment");
             // A new document: its isolated worlds and frames are new as well.
-            browser.model.changePage(page->pageId, [&](PageRecord& record) {
+            browser.model.changePage(page->pageId, [&](PageDetails& record) {
                 record.worlds.clear();
                 record.frames.clear();
                 record.frameNumbers.clear();
@@ -165,7 +165,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
         }
     } else if (method == "Page.navigatedWithinDocument" && mainFrame) {
         std::string url = text(params, "url");
-        browser.model.changePage(page->pageId, [&](PageRecord& record) {
+        browser.model.changePage(page->pageId, [&](PageDetails& record) {
             record.url = url;
             ++record.navigations;
             return true;
@@ -174,7 +174,7 @@ void handlePageEvent(Browser& browser, const std::string& method, const JSON& pa
             browser.visits.navigated(page->pageId, url);
     } else if (method == "Page.fileChooserOpened") {
         FileChooser chooser {params.value("backendNodeId", int64_t(0)), text(params, "mode") == "selectMultiple"};
-        browser.model.changePage(page->pageId, [&](PageRecord& record) {
+        browser.model.changePage(page->pageId, [&](PageDetails& record) {
             ++record.fileChoosersOpened;
             record.fileChooser = chooser;
             return true;
@@ -256,7 +256,7 @@ void handleEvent(Browser& browser, const JSON& event)
             handlePageEvent(browser, method, params, text(event, "sessionId"));
         } else if (method == "Input.dragIntercepted") {
             if (std::optional<PageRecord> page = browser.model.pageBySession(text(event, "sessionId")))
-                browser.model.changePage(page->pageId, [&](PageRecord& record) {
+                browser.model.changePage(page->pageId, [&](PageDetails& record) {
                     record.draggedData = params.value("data", JSON::object());
                     return true;
                 });

@@ -102,7 +102,7 @@ JSON runScriptInFrame(Browser& browser, const PageRecord& page, const ScriptFram
     if (auto next = value.find("nextElementNumber"); next != value.end()) {
         if (next->is_number_integer()) {
             int64_t end = next->get<int64_t>();
-            browser.model.changePage(page.pageId, [&](PageRecord& record) {
+            browser.model.changePage(page.pageId, [&](PageDetails& record) {
                 // Numbers that a frame's document gave out lead back to it.
                 if (!frame.frameId.empty() && end > first) {
                     if (!record.frameNumbers.empty() && record.frameNumbers.back().frameId == frame.frameId && record.frameNumbers.back().end == first)
@@ -154,7 +154,7 @@ std::optional<ScriptFrame> frameInSlot(Browser& browser, const PageRecord& page,
     }
     if (frameId.empty())
         return std::nullopt;
-    browser.model.changePage(page.pageId, [&](PageRecord& record) {
+    browser.model.changePage(page.pageId, [&](PageDetails& record) {
         record.frames[frameId] = {parent.frameId};
         return false;
     });

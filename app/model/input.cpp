@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <shared_mutex>
 #include <thread>
 
 using platform::JSON;
@@ -145,11 +146,12 @@ void followDragPath(Point from, Point to, int firstStep, const std::function<voi
 
 Press clickAt(Browser& browser, const PageRecord& page, Point point, const PressAim& aim)
 {
+    std::string session = focusedSessionOf(browser, page);
+    std::shared_lock pressing(browser.pressesAndShows);
     if (pressWouldShow(browser, page)) {
         scriptedPress(browser, page, point, aim, true);
         return {point, aim, false};
     }
-    std::string session = focusedSessionOf(browser, page);
     cdp::clickAt(transportOf(browser), session, point.x, point.y);
     return {point, aim, true};
 }
@@ -238,10 +240,11 @@ bool scriptedDrag(Browser& browser, const PageRecord& page, Point from, Point to
 
 Drag drag(Browser& browser, const PageRecord& page, Point from, Point to, bool declaredDraggable, const PressAim& aim)
 {
+    std::string session = focusedSessionOf(browser, page);
+    std::shared_lock pressing(browser.pressesAndShows);
     if (pressWouldShow(browser, page))
         return {scriptedDrag(browser, page, from, to, aim), {from, aim, false}};
     cdp::Transport& transport = transportOf(browser);
-    std::string session = focusedSessionOf(browser, page);
     // Drags are intercepted whatever the element says: a drag library may
     // make its item draggable only when the button goes down.
     clearDraggedData(browser, page.pageId);

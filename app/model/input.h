@@ -46,6 +46,8 @@ struct Press {
 // window forward, it is made of the page's own events, and a press that
 // would land elsewhere than its aim is refused before anything is sent
 // (ToolError: "the press at (x, y) landed on div.overlay, not on sub-12").
+// Its kind is picked from the screen as it is when the press is made: a page
+// being shown meanwhile waits for the press, or the press for it (drags too).
 Press clickAt(Browser& browser, const PageRecord& page, Point point, const PressAim& aim = {});
 
 // After a press the browser made: throws that ToolError when the page's

@@ -3,8 +3,22 @@
 #include "platform/log.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <type_traits>
+
+namespace {
+
+// Builds with tests or a sanitizer end at the first broken rule, so that
+// whatever broke it fails there and then.
+#ifdef CORVCTL_RULE_BREAKS_ABORT
+constexpr bool ruleBreaksAbort = true;
+#else
+constexpr bool ruleBreaksAbort = false;
+#endif
+
+} // namespace
 
 Model::Model(Changes& changes)
     : changes(changes)
@@ -21,18 +35,21 @@ auto Model::change(Change&& body)
     std::lock_guard lock(mutex);
     if constexpr (std::is_void_v<decltype(body())>) {
         body();
-        logRuleBreaks();
+        checkRules();
     } else {
         auto result = body();
-        logRuleBreaks();
+        checkRules();
         return result;
     }
 }
 
-void Model::logRuleBreaks()
+void Model::checkRules()
 {
-    for (const std::string& broken : ruleBreaksLocked())
-        logMessage("the model breaks a rule: " + broken);
+    std::vector<RuleBreak> breaks = ruleBreaksIn(contentsLocked());
+    for (const RuleBreak& broken : breaks)
+        logMessage("the model breaks the rule \"" + broken.rule + "\": " + broken.detail);
+    if (ruleBreaksAbort && !breaks.empty())
+        std::abort();
 }
 
 std::optional<PageRecord> Model::page(const std::string& pageId)
@@ -105,6 +122,32 @@ std::vector<GroupRecord> Model::groups()
 {
     std::lock_guard lock(mutex);
     return groupTable.all();
+}
+
+GroupRecord Model::inTabOrder(GroupRecord group)
+{
+    auto index = [&](const std::string& pageId) {
+        std::optional<Placement> placement = windowTable.placement(pageId);
+        return placement ? placement->index : std::numeric_limits<size_t>::max();
+    };
+    std::stable_sort(group.pageIds.begin(), group.pageIds.end(), [&](const std::string& a, const std::string& b) { return index(a) < index(b); });
+    return group;
+}
+
+std::optional<GroupRecord> Model::groupInTabOrder(const std::string& groupId)
+{
+    std::lock_guard lock(mutex);
+    std::optional<GroupRecord> group = groupTable.find(groupId);
+    return group ? std::optional(inTabOrder(std::move(*group))) : std::nullopt;
+}
+
+std::vector<GroupRecord> Model::groupsInTabOrder()
+{
+    std::lock_guard lock(mutex);
+    std::vector<GroupRecord> groups;
+    for (GroupRecord& group : groupTable.all())
+        groups.push_back(inTabOrder(std::move(group)));
+    return groups;
 }
 
 std::optional<Dialog> Model::dialogIn(const std::string& pageId)
@@ -204,9 +247,12 @@ PageRecord Model::pageAppeared(const cdp::TargetInfo& target)
                 return page;
             windowId = windows.front().windowId;
         }
-        windowTable.place(page.pageId, *windowId);
         std::optional<WindowRecord> window = windowTable.find(*windowId);
-        if (!page.hidden && ((opener && opener->active) || (window && window->activePageId.empty())))
+        // Only with no window in focus can the window be a hidden one.
+        if (window && window->hidden)
+            page.hidden = pageTable.get(page.pageId)->hidden = true;
+        windowTable.place(page.pageId, *windowId);
+        if ((!page.hidden && opener && opener->active) || (window && window->activePageId.empty()))
             windowTable.activatePage(page.pageId);
         return page;
     });
@@ -259,7 +305,7 @@ std::optional<ClosedPage> Model::pageClosed(const std::string& targetId)
     });
 }
 
-bool Model::changePage(const std::string& pageId, const std::function<bool(PageRecord&)>& body)
+bool Model::changePage(const std::string& pageId, const std::function<bool(PageDetails&)>& body)
 {
     bool changed = false;
     {
@@ -309,12 +355,13 @@ void Model::placeOpenedPage(const std::string& pageId, const std::string& window
 {
     change([&] {
         PageRecord* page = pageTable.get(pageId);
-        if (!page || !windowTable.find(windowId))
+        std::optional<WindowRecord> window = windowTable.find(windowId);
+        if (!page || !window)
             return;
-        if (hidden)
+        if (hidden || window->hidden)
             page->hidden = true;
         placeInWindow(pageId, windowId);
-        if (activate)
+        if (activate || window->activePageId.empty())
             windowTable.activatePage(pageId);
     });
 }
@@ -332,12 +379,53 @@ void Model::showPage(const std::string& pageId)
     });
 }
 
-void Model::unhidePage(const std::string& pageId)
+void Model::showWindow(const std::string& windowId)
 {
     change([&] {
-        if (PageRecord* page = pageTable.get(pageId))
-            page->hidden = false;
+        std::optional<WindowRecord> window = windowTable.find(windowId);
+        if (!window)
+            return;
+        windowTable.show(windowId);
+        for (const std::string& pageId : window->pageIds) {
+            if (PageRecord* page = pageTable.get(pageId); page && !page->withdrawnWindow)
+                page->hidden = false;
+        }
     });
+}
+
+bool Model::markOffScreen(const std::string& pageId, uint64_t window)
+{
+    return change([&] {
+        PageRecord* page = pageTable.get(pageId);
+        if (page && window && !page->hidden)
+            return false;
+        if (page)
+            page->withdrawnWindow = window;
+        return true;
+    });
+}
+
+Model::LeavingSight::LeavingSight(Model& model, std::string pageId)
+    : model(model)
+    , pageId(std::move(pageId))
+{
+    std::lock_guard lock(model.mutex);
+    for (const PageRecord& page : model.pageTable.all()) {
+        if (page.pageId != this->pageId && !page.hidden && !model.pagesLeavingSight.contains(page.pageId))
+            otherStaysShown = true;
+    }
+    model.pagesLeavingSight.insert(this->pageId);
+}
+
+Model::LeavingSight::~LeavingSight()
+{
+    std::lock_guard lock(model.mutex);
+    model.pagesLeavingSight.erase(model.pagesLeavingSight.find(pageId));
+}
+
+Model::LeavingSight Model::leaveSight(const std::string& pageId)
+{
+    return {*this, pageId};
 }
 
 std::optional<size_t> Model::movePage(const std::string& pageId, size_t index)
@@ -355,11 +443,10 @@ bool Model::movePageToWindow(const std::string& pageId, const std::string& windo
         std::optional<Placement> placement = windowTable.placement(pageId);
         if (placement && placement->windowId == windowId)
             return true;
-        bool wasHidden = page->hidden;
         if (target->hidden)
             page->hidden = true;
         placeInWindow(pageId, windowId);
-        if (target->activePageId.empty() && (target->hidden || !wasHidden))
+        if (target->activePageId.empty())
             windowTable.activatePage(pageId);
         if (placement && windowTable.all().size() > 1) {
             std::optional<WindowRecord> left = windowTable.find(placement->windowId);
@@ -386,9 +473,14 @@ std::vector<std::string> pagesInWindow(Windows& windows, const std::vector<std::
 
 } // namespace
 
-GroupRecord Model::createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color)
+std::optional<GroupRecord> Model::createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color)
 {
-    return change([&] { return groupTable.create(windowId, pagesInWindow(windowTable, pageIds, windowId), title, color); });
+    return change([&]() -> std::optional<GroupRecord> {
+        std::vector<std::string> members = pagesInWindow(windowTable, pageIds, windowId);
+        if (members.empty())
+            return std::nullopt;
+        return groupTable.create(windowId, members, title, color);
+    });
 }
 
 std::optional<GroupRecord> Model::addToGroup(const std::string& groupId, const std::vector<std::string>& pageIds)
@@ -560,57 +652,19 @@ std::vector<Download> Model::downloadsSince(uint64_t from)
     return list;
 }
 
-std::vector<std::string> Model::ruleBreaks()
+ModelContents Model::contents()
 {
     std::lock_guard lock(mutex);
-    return ruleBreaksLocked();
+    return contentsLocked();
 }
 
-std::vector<std::string> Model::ruleBreaksLocked()
+std::vector<RuleBreak> Model::ruleBreaks()
 {
-    std::vector<std::string> breaks;
-    if (!pageTable.indexesAgree())
-        breaks.push_back("the pages' indexes by target and by session disagree with the pages");
-    std::vector<WindowRecord> windows = windowTable.all();
-    std::map<std::string, std::string> windowOfPage;
-    for (const WindowRecord& window : windows) {
-        for (const std::string& pageId : window.pageIds) {
-            if (!pageTable.get(pageId))
-                breaks.push_back(window.windowId + " holds " + pageId + ", which is not open");
-            if (auto [at, placed] = windowOfPage.emplace(pageId, window.windowId); !placed)
-                breaks.push_back(pageId + " is in both " + at->second + " and " + window.windowId);
-        }
-        bool activeIsOwn = std::find(window.pageIds.begin(), window.pageIds.end(), window.activePageId) != window.pageIds.end();
-        if (!window.activePageId.empty() && !activeIsOwn)
-            breaks.push_back(window.windowId + "'s active page " + window.activePageId + " is not one of its pages");
-    }
-    if (!windows.empty()) {
-        for (const PageRecord& page : pageTable.all()) {
-            if (!windowOfPage.contains(page.pageId))
-                breaks.push_back(page.pageId + " is in no window");
-        }
-    }
-    for (const PageRecord& page : pageTable.all()) {
-        if (page.withdrawnWindow && !page.hidden)
-            breaks.push_back(page.pageId + " is shown, but its window is off the screen");
-    }
-    if (std::optional<std::string> focused = windowTable.focusedWindowId(); focused && !windowTable.find(*focused))
-        breaks.push_back("the focused window " + *focused + " is gone");
-    std::map<std::string, std::string> groupOfPage;
-    for (const GroupRecord& group : groupTable.all()) {
-        if (group.pageIds.empty())
-            breaks.push_back(group.groupId + " has no pages");
-        for (const std::string& pageId : group.pageIds) {
-            auto window = windowOfPage.find(pageId);
-            if (window == windowOfPage.end() || window->second != group.windowId)
-                breaks.push_back(group.groupId + " holds " + pageId + ", which is not in its window " + group.windowId);
-            if (auto [at, joined] = groupOfPage.emplace(pageId, group.groupId); !joined)
-                breaks.push_back(pageId + " is in both " + at->second + " and " + group.groupId);
-        }
-    }
-    for (const std::string& pageId : dialogTable.pagesWithDialogs()) {
-        if (!pageTable.get(pageId))
-            breaks.push_back("a dialog is open in " + pageId + ", which is not open");
-    }
-    return breaks;
+    std::lock_guard lock(mutex);
+    return ruleBreaksIn(contentsLocked());
+}
+
+ModelContents Model::contentsLocked()
+{
+    return {pageTable.all(), pageTable.targetIndex(), pageTable.sessionIndex(), windowTable.all(), windowTable.focusedWindowId(), groupTable.all(), dialogTable.pagesWithDialogs()};
 }

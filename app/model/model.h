@@ -1,14 +1,17 @@
 // The model: the pages, windows, tab groups and open dialogs of the browser,
 // and what is known of its downloads, as one owner under one lock. Its rules span all four (a page is in exactly
-// one window; a window's active page is one of its pages; a group's pages sit
-// in the group's window; a dialog belongs to an open page), so it changes only
+// one window; a window with pages has one of them active; every page of a
+// hidden window is hidden; a group's pages sit in the group's window; a
+// dialog belongs to an open page: rules.h has them all), so it changes only
 // through whole operations that keep them: a page appeared, a page closed,
 // move a page to a window, group pages. The browser's events (events.cpp)
 // and the tools both change it only through these; every read is a copy.
 //
 // Each change announces itself (changes.h) once it is done, so a waiter never
-// sees half of one. ruleBreaks() checks the rules; the tests ask it after
-// every scripted event, and the app logs what it finds after each change.
+// sees half of one. The model checks its rules after each change: a build
+// with tests or a sanitizer ends at the first one broken, naming it (CMake's
+// CORVCTL_RULE_BREAKS_ABORT), and any other logs it; the tests also ask
+// ruleBreaks() after every scripted event.
 #pragma once
 
 #include "app/cdp/target.h"
@@ -18,6 +21,7 @@
 #include "app/model/groups.h"
 #include "app/model/page.h"
 #include "app/model/pages.h"
+#include "app/model/rules.h"
 #include "app/model/windows.h"
 
 #include <functional>
@@ -46,6 +50,9 @@ public:
     std::optional<GroupRecord> group(const std::string& groupId);
     std::optional<std::string> groupOf(const std::string& pageId);
     std::vector<GroupRecord> groups();
+    // The same with each group's pages in their window's tab order.
+    std::optional<GroupRecord> groupInTabOrder(const std::string& groupId);
+    std::vector<GroupRecord> groupsInTabOrder();
     std::optional<Dialog> dialogIn(const std::string& pageId);
     // Whether an open dialog holds the page of that session (its own, not a frame's).
     bool sessionHeldByDialog(const std::string& sessionId);
@@ -66,10 +73,10 @@ public:
     // page, and goes when left empty unless it is the last), its group and
     // its dialog.
     std::optional<ClosedPage> pageClosed(const std::string& targetId);
-    // Changes what no rule spans: a page's address, loading state, counts and
-    // marks. Nothing when the page has closed; the change returns whether it
-    // changed anything worth announcing.
-    bool changePage(const std::string& pageId, const std::function<bool(PageRecord&)>& change);
+    // Changes what no rule spans: a page's details (its address, loading
+    // state, counts and notes). Nothing when the page has closed; the change
+    // returns whether it changed anything worth announcing.
+    bool changePage(const std::string& pageId, const std::function<bool(PageDetails&)>& change);
     // Pages in this browser context are incognito.
     void addIncognitoContext(const std::string& browserContextId);
     bool isIncognitoContext(const std::string& browserContextId);
@@ -85,8 +92,28 @@ public:
     void placeOpenedPage(const std::string& pageId, const std::string& windowId, bool hidden, bool activate);
     // The page is shown, its window's active page, and its window has the focus.
     void showPage(const std::string& pageId);
-    // Marks the page shown without changing which page is active.
-    void unhidePage(const std::string& pageId);
+    // The hidden window comes out: it is hidden no more, and nor are its
+    // pages, but those whose browser window still waits off the screen.
+    void showWindow(const std::string& windowId);
+    // While the returned guard lives, the page is on its way out of the
+    // person's sight (it closes, or goes into a hidden window). Asked and
+    // marked in one step, so that of two pages going at once one sees the
+    // other go: otherStaysShown tells whether another page is shown and is
+    // not on its way out too.
+    struct LeavingSight {
+        LeavingSight(Model& model, std::string pageId);
+        LeavingSight(const LeavingSight&) = delete;
+        LeavingSight& operator=(const LeavingSight&) = delete;
+        ~LeavingSight();
+        Model& model;
+        std::string pageId;
+        bool otherStaysShown = false;
+    };
+    [[nodiscard]] LeavingSight leaveSight(const std::string& pageId);
+    // The hidden page's browser window waits off the screen (offscreen.h),
+    // or is back on it (0). False, with nothing marked, when the page is
+    // shown: a shown page's window is on the screen.
+    bool markOffScreen(const std::string& pageId, uint64_t window);
     // Moves the page within its window; its new index.
     std::optional<size_t> movePage(const std::string& pageId, size_t index);
     // The page goes to the end of the window: its old window picks another
@@ -97,8 +124,8 @@ public:
     bool movePageToWindow(const std::string& pageId, const std::string& windowId);
 
     // Groups keep to pages of their window: pages of another window, or
-    // closed, are left out.
-    GroupRecord createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color);
+    // closed, are left out; with none left, no group is made.
+    std::optional<GroupRecord> createGroup(const std::string& windowId, const std::vector<std::string>& pageIds, const std::string& title, const std::optional<std::string>& color);
     std::optional<GroupRecord> addToGroup(const std::string& groupId, const std::vector<std::string>& pageIds);
     std::optional<GroupRecord> updateGroup(const std::string& groupId, const std::optional<std::string>& title, const std::optional<std::string>& color);
     void ungroup(const std::vector<std::string>& pageIds);
@@ -140,19 +167,22 @@ public:
     // The downloads that began with a number of at least from, oldest first.
     std::vector<Download> downloadsSince(uint64_t from);
 
-    // What breaks the model's rules, one line each; empty when all hold.
-    std::vector<std::string> ruleBreaks();
+    // What the model's rules span, at one moment.
+    ModelContents contents();
+    // The rules the model breaks now; empty when all hold.
+    std::vector<RuleBreak> ruleBreaks();
 
 private:
     // Runs the change under the lock, then announces it.
     template <class Change>
     auto change(Change&& body);
-    std::vector<std::string> ruleBreaksLocked();
-    void logRuleBreaks();
+    ModelContents contentsLocked();
+    void checkRules();
     std::set<std::string> hiddenPageIds();
     void takeOutOfWindow(const std::string& pageId);
     void placeInWindow(const std::string& pageId, const std::string& windowId);
     std::optional<Page> pageObjectLocked(const std::string& pageId);
+    GroupRecord inTabOrder(GroupRecord group);
 
     Changes& changes;
     std::mutex mutex;
@@ -161,4 +191,5 @@ private:
     Groups groupTable;
     Dialogs dialogTable;
     DownloadTable downloadTable;
+    std::multiset<std::string> pagesLeavingSight;
 };

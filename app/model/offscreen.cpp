@@ -36,10 +36,11 @@ OffScreenTarget createOffScreen(Browser& browser, const std::function<std::strin
 
 void noteOffScreen(Browser& browser, const std::string& pageId, uint64_t window)
 {
-    browser.model.changePage(pageId, [&](PageRecord& record) {
-        record.withdrawnWindow = window;
-        return true;
-    });
+    if (browser.model.markOffScreen(pageId, window) || !browser.screen)
+        return;
+    // Shown while it was being made: its window comes back.
+    if (!browser.screen->restore(window, cdp::after(managerSeconds)))
+        logMessage("the window of page " + pageId + ", shown while it was made, did not come back on the screen in time");
 }
 
 void bringOnScreen(Browser& browser, const std::string& pageId)

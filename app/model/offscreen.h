@@ -24,7 +24,8 @@ struct OffScreenTarget {
 };
 OffScreenTarget createOffScreen(Browser& browser, const std::function<std::string()>& create);
 
-// Marks the page as waiting in the window taken off the screen.
+// Marks the hidden page as waiting in the window taken off the screen; a
+// page shown meanwhile has the window brought back instead.
 void noteOffScreen(Browser& browser, const std::string& pageId, uint64_t window);
 
 // Hands the page's window back to the window manager, when it was taken off

@@ -185,20 +185,3 @@ PageRecord* Pages::get(const std::string& pageId)
     auto page = pages.find(pageId);
     return page == pages.end() ? nullptr : &page->second;
 }
-
-bool Pages::indexesAgree() const
-{
-    size_t sessions = 0;
-    for (const auto& [pageId, page] : pages) {
-        auto target = pageByTarget.find(page.targetId);
-        if (page.pageId != pageId || target == pageByTarget.end() || target->second != pageId)
-            return false;
-        if (!page.sessionId.empty()) {
-            auto session = pageBySession.find(page.sessionId);
-            if (session == pageBySession.end() || session->second != pageId)
-                return false;
-            ++sessions;
-        }
-    }
-    return pageByTarget.size() == pages.size() && pageBySession.size() == sessions;
-}

@@ -40,19 +40,14 @@ struct FileChooser {
     bool operator==(const FileChooser&) const = default;
 };
 
-struct PageRecord {
-    std::string pageId;
-    std::string targetId;
-    std::string sessionId; // empty until the app's session is attached
-    std::string browserContextId;
-    std::string openerPageId; // the page that opened it, when a page did
+// What a page's record tells that no rule of the model spans: its document,
+// the counts that let an action tell what it set off, and the app's notes
+// on it. Model::changePage changes these, and only these.
+struct PageDetails {
     std::string url;
     std::string title;
     bool loading = false;
-    bool hidden = false;
-    bool incognito = false;
     bool crashed = false; // its renderer went away, and it has not loaded anew since
-    uint64_t withdrawnWindow = 0; // its browser window, taken off the screen (offscreen.h); 0: none
     std::map<std::string, int> worlds; // isolated world name → its context in the current document
     // Counts that let an action tell what it set off: loads the main frame
     // began, and navigations it committed (a new document or a move within one).
@@ -83,6 +78,21 @@ struct PageRecord {
     uint64_t lastRefusalNumber = 0;
     std::string lastRefusal;
     bool lastRefusalInFrame = false;
+    bool operator==(const PageDetails&) const = default;
+};
+
+// A page: who it is and what the model's rules see of it (its IDs, which the
+// indexes follow, and whether it is hidden), which change only through the
+// model's whole operations, and its details.
+struct PageRecord : PageDetails {
+    std::string pageId;
+    std::string targetId;
+    std::string sessionId; // empty until the app's session is attached
+    std::string browserContextId;
+    std::string openerPageId; // the page that opened it, when a page did
+    bool hidden = false;
+    bool incognito = false;
+    uint64_t withdrawnWindow = 0; // its browser window, taken off the screen (offscreen.h); 0: none
     bool operator==(const PageRecord&) const = default;
 };
 
@@ -128,8 +138,9 @@ public:
     std::optional<std::string> pageIdOfSession(const std::string& sessionId) const;
     std::vector<PageRecord> all();
 
-    // Whether the indexes by target and by session agree with the records.
-    bool indexesAgree() const;
+    // The indexes: page ID by target ID, and by session ID.
+    const std::map<std::string, std::string>& targetIndex() const { return pageByTarget; }
+    const std::map<std::string, std::string>& sessionIndex() const { return pageBySession; }
 
 private:
     PageRecord* byTarget(const std::string& targetId);

@@ -15,16 +15,6 @@ namespace {
 
 constexpr double pageEventSeconds = 10;
 
-// Whether a page other than this one is shown to the person.
-bool otherPageShown(Browser& browser, const std::string& pageId)
-{
-    for (const PageRecord& other : browser.model.pages()) {
-        if (other.pageId != pageId && !other.hidden)
-            return true;
-    }
-    return false;
-}
-
 // A new page with the address, in the window the page is in, so that the
 // person keeps a page to see when that one goes out of sight.
 void openReplacement(Browser& browser, const std::string& pageId, const std::string& address, cdp::Deadline loadedBy)
@@ -142,7 +132,8 @@ void closePage(Browser& browser, const std::string& pageId, const std::string& r
     // Loading the replacement and the page going share one wait, so that
     // closing stays inside the caller's budget.
     cdp::Deadline goneBy = cdp::after(pageEventSeconds);
-    if (!otherPageShown(browser, pageId))
+    Model::LeavingSight leaving = browser.model.leaveSight(pageId);
+    if (!leaving.otherStaysShown)
         openReplacement(browser, pageId, replacementAddress, goneBy);
     cdp::closeTarget(transportOf(browser), page.targetId);
     // Gone from its window too, which the event handler sees to after the page
@@ -168,6 +159,7 @@ ClosedPages closedPages(Browser& browser, const std::vector<std::string>& pageId
 
 void activatePage(Browser& browser, const std::string& pageId, bool bringForward)
 {
+    std::unique_lock showing(browser.pressesAndShows);
     PageRecord page = pageById(browser, pageId);
     bringOnScreen(browser, pageId);
     browser.model.showPage(pageId);
@@ -230,7 +222,8 @@ void movePageToWindow(Browser& browser, const std::string& pageId, const std::st
         return;
     // Into a hidden window the page goes out of sight: as when it closes, the
     // person keeps a page, and its window, with the start page.
-    if (target->hidden && !page.hidden && !otherPageShown(browser, pageId))
+    std::optional<Model::LeavingSight> leaving;
+    if (target->hidden && !page.hidden && !leaving.emplace(browser.model, pageId).otherStaysShown)
         openReplacement(browser, pageId, browser.startAddress, cdp::after(pageEventSeconds));
     if (!browser.model.movePageToWindow(pageId, windowId)) {
         if (!browser.model.page(pageId))

@@ -53,16 +53,18 @@ void Windows::removePage(const std::string& pageId, const std::set<std::string>&
     auto position = std::find(window->pageIds.begin(), window->pageIds.end(), pageId);
     size_t index = static_cast<size_t>(position - window->pageIds.begin());
     window->pageIds.erase(position);
-    if (window->activePageId == pageId) {
-        window->activePageId.clear();
-        // In a hidden window every page is hidden, and any of them will do.
-        auto shown = [&](size_t at) { return window->hidden || !hiddenPageIds.contains(window->pageIds[at]); };
+    if (window->activePageId != pageId)
+        return;
+    window->activePageId.clear();
+    // In a hidden window every page is hidden, and any of them will do.
+    auto shown = [&](size_t at) { return window->hidden || !hiddenPageIds.contains(window->pageIds[at]); };
+    for (bool shownOnly : {true, false}) {
         for (size_t at = index; at < window->pageIds.size() && window->activePageId.empty(); ++at) {
-            if (shown(at))
+            if (!shownOnly || shown(at))
                 window->activePageId = window->pageIds[at];
         }
         for (size_t at = index; at > 0 && window->activePageId.empty(); --at) {
-            if (shown(at - 1))
+            if (!shownOnly || shown(at - 1))
                 window->activePageId = window->pageIds[at - 1];
         }
     }
@@ -96,6 +98,12 @@ void Windows::focus(const std::string& windowId)
     window->hidden = false;
     std::erase(focusOrder, windowId);
     focusOrder.push_back(windowId);
+}
+
+void Windows::show(const std::string& windowId)
+{
+    if (WindowRecord* window = byId(windowId))
+        window->hidden = false;
 }
 
 void Windows::remove(const std::string& windowId)

@@ -35,15 +35,19 @@ public:
     // Puts the page at the end of the window, taking it out of any other.
     void place(const std::string& pageId, const std::string& windowId);
     // Takes the page out of its window. When it was the window's active page,
-    // its right neighbour becomes active, else its left one, never one of the
-    // hidden pages (unless the window itself is hidden). A window left empty
-    // stays, for the caller to decide on.
+    // its nearest shown neighbour becomes active, the right one first (any
+    // neighbour in a hidden window, whose pages are all hidden), or the
+    // nearest hidden one when none is shown: a window with pages always has
+    // an active page. A window left empty stays, for the caller to decide on.
     void removePage(const std::string& pageId, const std::set<std::string>& hiddenPageIds);
     // Moves the page to the index in its window (past the end: last); its new index.
     std::optional<size_t> movePage(const std::string& pageId, size_t index);
     // Makes the page its window's active page.
     void activatePage(const std::string& pageId);
+    // Focuses the window, which is hidden no more.
     void focus(const std::string& windowId);
+    // The window is hidden no more; the focus stays where it was.
+    void show(const std::string& windowId);
     void remove(const std::string& windowId);
 
     std::optional<std::string> focusedWindowId();

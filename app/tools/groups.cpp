@@ -47,9 +47,10 @@ std::optional<std::string> colorArgument(const JSON& arguments)
     return color;
 }
 
+// The group, its pages in tab order.
 GroupRecord groupById(Browser& browser, const std::string& groupId)
 {
-    std::optional<GroupRecord> group = browser.model.group(groupId);
+    std::optional<GroupRecord> group = browser.model.groupInTabOrder(groupId);
     if (!group)
         throw ToolError("there is no tab group " + groupId + "; list_tab_groups names the groups");
     return *group;
@@ -65,19 +66,20 @@ void requireGroupWindow(Browser& browser, const GroupRecord& group, const JSON& 
     }
 }
 
-// {"groupId","windowId","title","color","pageIds"}, the pages in tab order.
-JSON groupJSON(Browser& browser, const GroupRecord& group)
+// {"groupId","windowId","title","color","pageIds"}, of a group read in tab order.
+JSON groupJSON(const GroupRecord& group)
 {
-    std::vector<std::pair<size_t, std::string>> placed;
-    for (const std::string& pageId : group.pageIds) {
-        std::optional<Placement> placement = browser.model.placement(pageId);
-        placed.emplace_back(placement ? placement->index : std::numeric_limits<size_t>::max(), pageId);
-    }
-    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    JSON pageIds = JSON::array();
-    for (const auto& [index, pageId] : placed)
-        pageIds.push_back(pageId);
-    return {{"groupId", group.groupId}, {"windowId", group.windowId}, {"title", group.title}, {"color", group.color}, {"pageIds", pageIds}};
+    return {{"groupId", group.groupId}, {"windowId", group.windowId}, {"title", group.title}, {"color", group.color}, {"pageIds", group.pageIds}};
+}
+
+// The answer to a change of the group: the group as the model has it once
+// the change is done, since its pages may close meanwhile and take it along.
+JSON changedGroupAnswer(Browser& browser, const std::string& groupId)
+{
+    std::optional<GroupRecord> group = browser.model.groupInTabOrder(groupId);
+    if (!group)
+        throw ToolError("tab group " + groupId + " closed meanwhile");
+    return {{"ok", true}, {"group", groupJSON(*group)}};
 }
 
 // Puts the members side by side in their window's tab order, from where the
@@ -102,9 +104,9 @@ JSON answerListTabGroups(AppContext& app, const JSON& arguments)
     if (windowId)
         windowOrFocused(app.browser, windowId);
     JSON groups = JSON::array();
-    for (const GroupRecord& group : app.browser.model.groups()) {
+    for (const GroupRecord& group : app.browser.model.groupsInTabOrder()) {
         if (!windowId || group.windowId == *windowId)
-            groups.push_back(groupJSON(app.browser, group));
+            groups.push_back(groupJSON(group));
     }
     return {{"ok", true}, {"groups", groups}};
 }
@@ -141,18 +143,17 @@ JSON answerGroupTabs(AppContext& app, const JSON& arguments)
     }
     arrangeSideBySide(browser, members);
 
-    GroupRecord group;
     if (existing) {
-        std::optional<GroupRecord> grown = browser.model.addToGroup(existing->groupId, pageIds);
-        if (!grown)
+        if (!browser.model.addToGroup(existing->groupId, pageIds))
             throw ToolError("tab group " + existing->groupId + " closed meanwhile; group the pages again without groupId");
-        group = *grown;
         if (title || color)
-            group = browser.model.updateGroup(group.groupId, title, color).value_or(group);
-    } else {
-        group = browser.model.createGroup(windowId, pageIds, title.value_or(""), color);
+            browser.model.updateGroup(existing->groupId, title, color);
+        return changedGroupAnswer(browser, existing->groupId);
     }
-    return {{"ok", true}, {"group", groupJSON(browser, group)}};
+    std::optional<GroupRecord> made = browser.model.createGroup(windowId, pageIds, title.value_or(""), color);
+    if (!made)
+        throw ToolError("the pages closed or left window " + windowId + " before they were grouped; list_pages names the open pages");
+    return changedGroupAnswer(browser, made->groupId);
 }
 
 JSON answerUpdateTabGroup(AppContext& app, const JSON& arguments)
@@ -164,10 +165,8 @@ JSON answerUpdateTabGroup(AppContext& app, const JSON& arguments)
     std::optional<std::string> title = stringArgument(arguments, "title");
     if (!title && !color)
         throw ToolError("update_tab_group needs a title, a color or both");
-    std::optional<GroupRecord> updated = browser.model.updateGroup(group.groupId, title, color);
-    if (!updated)
-        throw ToolError("tab group " + group.groupId + " closed meanwhile");
-    return {{"ok", true}, {"group", groupJSON(browser, *updated)}};
+    browser.model.updateGroup(group.groupId, title, color);
+    return changedGroupAnswer(browser, group.groupId);
 }
 
 JSON answerUngroupTabs(AppContext& app, const JSON& arguments)
@@ -192,9 +191,7 @@ JSON answerCloseTabGroup(AppContext& app, const JSON& arguments)
     GroupRecord group = groupById(browser, *stringArgument(arguments, "groupId"));
     requireGroupWindow(browser, group, arguments);
     std::vector<std::string> closing;
-    JSON members = groupJSON(browser, group)["pageIds"];
-    for (const JSON& pageId : members) {
-        std::string id = pageId.get<std::string>();
+    for (const std::string& id : group.pageIds) {
         if (!browser.model.page(id))
             continue;
         closePage(browser, id, browser.startAddress);

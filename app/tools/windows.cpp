@@ -123,12 +123,10 @@ JSON answerActivateWindow(AppContext& app, const JSON& arguments)
     // A hidden window comes out with its pages, each from its minimised browser window.
     if (window.hidden) {
         for (const std::string& pageId : window.pageIds) {
-            std::optional<PageRecord> page = browser.model.page(pageId);
-            if (!page)
-                continue;
-            restoreBrowserWindowOf(browser, *page);
-            browser.model.unhidePage(pageId);
+            if (std::optional<PageRecord> page = browser.model.page(pageId))
+                restoreBrowserWindowOf(browser, *page);
         }
+        browser.model.showWindow(window.windowId);
     }
     std::string pageId = window.activePageId.empty() ? window.pageIds.front() : window.activePageId;
     activatePage(browser, pageId, true);

@@ -89,7 +89,7 @@ TEST(Dialogs, TheNextDialogHoldsThePageWhenItOpensAsTheLastIsSettled)
     // time. The call this thread makes then frees the model, waits until the
     // settling has let the first dialog go there, and opens the next.
     std::future<void> holdingModel = std::async(std::launch::async, [&] {
-        model.changePage("page-1", [&](PageRecord&) {
+        model.changePage("page-1", [&](PageDetails&) {
             modelHeld.set_value();
             modelFreedNow.wait();
             return false;

@@ -11,9 +11,15 @@
 
 using platform::JSON;
 
+void PrintTo(const RuleBreak& broken, std::ostream* out)
+{
+    *out << '"' << broken.rule << "\": " << broken.detail;
+}
+
 FakeBrowser::FakeBrowser()
 {
     browser.transport = this;
+    browser.changes.watch([this] { reachMoment(); });
     browser.startAddress = "file:///app/start.html";
     titles[browser.startAddress] = "Corvane";
     followBrowser(browser);
@@ -25,6 +31,7 @@ FakeBrowser::~FakeBrowser()
 {
     // The app's background work talks to this browser: it ends first.
     browser.preparations.stop();
+    browser.changes.watch({});
     browser.transport = nullptr;
 }
 
@@ -45,8 +52,8 @@ void FakeBrowser::dispatch(const JSON& event)
     inEventHandler = true;
     handleEvent(browser, event);
     inEventHandler = false;
-    for (const std::string& broken : browser.model.ruleBreaks())
-        ADD_FAILURE() << "after " << event.value("method", "") << ": " << broken;
+    for (const RuleBreak& broken : browser.model.ruleBreaks())
+        ADD_FAILURE() << "after " << event.value("method", "") << " the model breaks the rule \"" << broken.rule << "\": " << broken.detail;
 }
 
 void FakeBrowser::emit(const std::string& method, const JSON& params, const std::string& sessionId)
@@ -123,6 +130,54 @@ void FakeBrowser::waitUntilSent(const std::string& method)
     });
 }
 
+void FakeBrowser::atMoment(std::function<bool()> come, std::function<void()> step)
+{
+    std::lock_guard lock(momentMutex);
+    moment = std::move(come);
+    momentStep = std::move(step);
+}
+
+void FakeBrowser::reachMoment()
+{
+    std::function<bool()> come;
+    {
+        std::lock_guard lock(momentMutex);
+        come = moment;
+    }
+    // Asked with no lock of the fake's held: it reads the model.
+    if (!come || !come())
+        return;
+    std::function<void()> step;
+    {
+        std::lock_guard lock(momentMutex);
+        if (!moment)
+            return; // another thread took the step meanwhile
+        moment = nullptr;
+        step = std::exchange(momentStep, nullptr);
+    }
+    step();
+}
+
+void FakeBrowser::beforeSending(const std::string& method, std::function<void()> step)
+{
+    std::lock_guard lock(mutex);
+    stepsBeforeSending[method] = std::move(step);
+}
+
+void FakeBrowser::stepBeforeSending(const std::string& method)
+{
+    std::function<void()> step;
+    {
+        std::lock_guard lock(mutex);
+        auto found = stepsBeforeSending.find(method);
+        if (found == stepsBeforeSending.end())
+            return;
+        step = std::move(found->second);
+        stepsBeforeSending.erase(found);
+    }
+    step();
+}
+
 std::string FakeBrowser::openTarget(const std::string& url, const std::string& openerId, const std::string& browserContextId)
 {
     std::lock_guard lock(mutex);
@@ -189,6 +244,7 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
 {
     if (inEventHandler)
         ADD_FAILURE() << "the event handler called " << command.method << " and would wait on the thread that reads the answer";
+    stepBeforeSending(command.method);
     std::lock_guard lock(mutex);
     // As the connection does: a page with a dialog open answers only the
     // call that settles it, and even that one when the page opened the next
@@ -207,6 +263,7 @@ JSON FakeBrowser::call(const cdp::Command& command, cdp::Deadline)
 
 void FakeBrowser::post(const cdp::Command& command)
 {
+    stepBeforeSending(command.method);
     std::lock_guard lock(mutex);
     sent.push_back(command);
     sentChanged.notify_all();

@@ -13,7 +13,10 @@
 // Events go to the app at once, inside the call that set them off, unless the
 // test holds them (holdEvents): then they wait until the test delivers them,
 // one by one or all, at the moment it chooses, while tool calls run on other
-// threads. After every event the model's rules are checked, and a call made
+// threads; or at the moment the model reaches a state (atMoment), between
+// two steps of a call that sends the browser nothing meanwhile; or as the
+// app sends a command (beforeSending), with none of the fake's locks held. After every
+// event the model's rules are checked, and a call made
 // from the event handler (which would wait on the thread that reads the
 // browser's answers) fails the test.
 #pragma once
@@ -26,11 +29,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iosfwd>
 #include <mutex>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+// A broken rule, as the tests print it: its name and where.
+void PrintTo(const RuleBreak& broken, std::ostream* out);
 
 struct FakeBrowser final : cdp::Transport {
     struct Target {
@@ -72,6 +79,13 @@ struct FakeBrowser final : cdp::Transport {
     // Waits until the app has sent a command with the method since events were
     // held (from a call on another thread).
     void waitUntilSent(const std::string& method);
+    // Runs the step once, on the thread that changed the model, right after
+    // the first change after which the moment has come.
+    void atMoment(std::function<bool()> moment, std::function<void()> step);
+    // Runs the step once, on the sending thread, when the app next sends a
+    // command with the method, before the fake takes the command: none of
+    // the fake's locks is held, so the step may call tools.
+    void beforeSending(const std::string& method, std::function<void()> step);
 
     // A page target appears, with its session attached; its target ID.
     std::string openTarget(const std::string& url, const std::string& openerId = {}, const std::string& browserContextId = {});
@@ -97,6 +111,8 @@ private:
     platform::JSON answer(const cdp::Command& command);
 
     void dispatch(const platform::JSON& event);
+    void reachMoment();
+    void stepBeforeSending(const std::string& method);
 
     mutable std::recursive_mutex mutex; // the fake's state, for calls from several threads
     std::condition_variable_any sentChanged;
@@ -105,5 +121,9 @@ private:
     std::deque<platform::JSON> held;
     std::map<std::string, Responder> responders;
     std::set<std::string> sessionsEndedByDialog; // the call under way there ends when answered
+    std::map<std::string, std::function<void()>> stepsBeforeSending; // by method
     int lastNumber = 0;
+    std::mutex momentMutex; // guards the two below, set from one thread and reached from any
+    std::function<bool()> moment;
+    std::function<void()> momentStep;
 };

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <map>
 #include <tuple>
@@ -31,7 +33,7 @@ std::string targetOf(FakeBrowser& fake, const std::string& pageId)
 
 void expectRulesHold(FakeBrowser& fake)
 {
-    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<RuleBreak> {});
 }
 
 } // namespace
@@ -65,7 +67,92 @@ TEST(Model, APageTakenOutOfAWindowLeavesItAnActivePageWhereverItGoes)
     // A dialog belongs to an open page only.
     model.dialogOpened("page-9", {"alert", "hi", ""});
     EXPECT_FALSE(model.dialogIn("page-9"));
-    EXPECT_EQ(model.ruleBreaks(), std::vector<std::string> {});
+    EXPECT_EQ(model.ruleBreaks(), std::vector<RuleBreak> {});
+}
+
+// A window keeps an active page as long as it has pages, hidden ones
+// included, and every page that goes into a hidden window is hidden with it.
+TEST(Model, AWindowWithPagesKeepsAnActivePageAndAHiddenWindowHiddenPages)
+{
+    Changes changes;
+    Model model(changes);
+    std::string first = model.createWindow(false);
+    std::string second = model.createWindow(false);
+    for (const char* targetId : {"T1", "T2", "T3"})
+        model.pageAppeared(pageTarget(targetId));
+    model.placeOpenedPage("page-2", first, true, false);
+    model.placeOpenedPage("page-3", second, false, true);
+    ASSERT_EQ(model.window(first)->pageIds, (std::vector<std::string> {"page-1", "page-2"}));
+
+    // The window's one shown page closes: the hidden one left is its active page.
+    model.pageClosed("T1");
+    EXPECT_EQ(model.window(first)->activePageId, "page-2");
+    // A hidden page moved into a window left with no page is its active page too.
+    model.movePageToWindow("page-3", first);
+    EXPECT_FALSE(model.window(second));
+    std::string emptied = model.createWindow(false);
+    model.movePageToWindow("page-2", emptied);
+    EXPECT_EQ(model.window(emptied)->activePageId, "page-2");
+    EXPECT_EQ(model.window(first)->activePageId, "page-3");
+
+    // A hidden window's pages are hidden, whichever way they came; when it
+    // comes out, they come out with it.
+    std::string hidden = model.createWindow(true);
+    model.placeOpenedPage("page-3", hidden, false, false);
+    EXPECT_TRUE(model.page("page-3")->hidden);
+    EXPECT_EQ(model.window(hidden)->activePageId, "page-3");
+    model.showWindow(hidden);
+    EXPECT_FALSE(model.window(hidden)->hidden);
+    EXPECT_FALSE(model.page("page-3")->hidden);
+    EXPECT_EQ(model.ruleBreaks(), std::vector<RuleBreak> {});
+}
+
+// Each rule catches the model's contents broken on purpose where only that
+// rule looks: contents that keep every rule, broken in one place per row.
+TEST(ModelRules, EachRuleCatchesTheContentsBrokenWhereOnlyItLooks)
+{
+    Changes changes;
+    Model model(changes);
+    std::string shown = model.createWindow(false);
+    for (const char* targetId : {"T1", "T2", "T3"})
+        model.pageAppeared(pageTarget(targetId));
+    model.pageAttached("T1", "S1");
+    model.placeOpenedPage("page-2", shown, true, false); // hidden, in the shown window
+    std::string hidden = model.createWindow(true);
+    model.placeOpenedPage("page-3", hidden, true, true);
+    model.createGroup(shown, {"page-1"}, "", std::nullopt);
+    model.dialogOpened("page-1", {"alert", "hi", ""});
+    const ModelContents intact = model.contents();
+    ASSERT_EQ(ruleBreaksIn(intact), std::vector<RuleBreak> {});
+
+    auto page = [](ModelContents& contents, const std::string& pageId) -> PageRecord& {
+        return *std::find_if(contents.pages.begin(), contents.pages.end(), [&](const PageRecord& record) { return record.pageId == pageId; });
+    };
+    struct Case {
+        std::string rule;
+        std::function<void(ModelContents&)> breakIt;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"the pages' indexes agree with the pages", [](ModelContents& contents) { contents.pageBySession["S9"] = "page-1"; }},
+             {"a window holds open pages", [](ModelContents& contents) { contents.windows[0].pageIds.push_back("page-9"); }},
+             {"a page is in one window", [](ModelContents& contents) { contents.windows[1].pageIds.push_back("page-2"); }},
+             {"a window's active page is one of its pages", [](ModelContents& contents) { contents.windows[0].activePageId = "page-3"; }},
+             {"a window with pages has an active page", [](ModelContents& contents) { contents.windows[0].activePageId.clear(); }},
+             {"every page is in a window", [](ModelContents& contents) { std::erase(contents.windows[0].pageIds, "page-2"); }},
+             {"every page of a hidden window is hidden", [&](ModelContents& contents) { page(contents, "page-3").hidden = false; }},
+             {"a page whose window is off the screen is hidden", [&](ModelContents& contents) { page(contents, "page-1").withdrawnWindow = 42; }},
+             {"the focused window is open", [](ModelContents& contents) { contents.focusedWindowId = "window-9"; }},
+             {"a group has pages", [](ModelContents& contents) { contents.groups.push_back({"group-9", "window-1", "", "#5F6368", {}}); }},
+             {"a group's pages are in its window", [](ModelContents& contents) { contents.groups[0].windowId = "window-2"; }},
+             {"a page is in one group", [](ModelContents& contents) { contents.groups.push_back({"group-9", "window-1", "", "#5F6368", {"page-1"}}); }},
+             {"a dialog belongs to an open page", [](ModelContents& contents) { contents.pagesWithDialogs.push_back("page-9"); }},
+         }) {
+        ModelContents contents = intact;
+        row.breakIt(contents);
+        std::vector<RuleBreak> breaks = ruleBreaksIn(contents);
+        ASSERT_EQ(breaks.size(), 1u) << row.rule << ": " << testing::PrintToString(breaks);
+        EXPECT_EQ(breaks[0].rule, row.rule);
+    }
 }
 
 // The browser's word on a page's title that comes late, empty, does not undo
@@ -174,4 +261,70 @@ TEST(ModelInterleavings, ListedPagesAreOneMomentOfTheModelWhilePagesComeAndGo)
     done = true;
     EXPECT_GT(lister.get(), 0);
     expectRulesHold(fake);
+}
+
+// The last two shown pages close at once. Each asks whether another page
+// stays shown, and each sees the other: unless one sees the other already on
+// its way out, the person is left with no page. The browser lets page-1 go
+// only once page-2's closing is over.
+TEST(ModelInterleavings, TheLastTwoShownPagesClosedAtOnceLeaveAPageShown)
+{
+    FakeBrowser fake;
+    ASSERT_TRUE(fake.call("new_page").value("ok", false)); // page-2
+    std::string first = targetOf(fake, "page-1");
+    fake.respondTo("Target.closeTarget", [&fake, first](const cdp::Command& command) {
+        std::string targetId = command.params.value("targetId", "");
+        if (targetId != first) {
+            fake.targets.erase(targetId);
+            fake.emit("Target.targetDestroyed", {{"targetId", targetId}});
+        }
+        return JSON {{"success", true}};
+    });
+    std::future<JSON> closingFirst = std::async(std::launch::async, [&] { return fake.call("close_page", {{"pageId", "page-1"}}); });
+    fake.waitUntilSent("Target.closeTarget");
+    EXPECT_EQ(fake.call("close_page", {{"pageId", "page-2"}}), JSON({{"ok", true}, {"pageId", "page-2"}}));
+    fake.emit("Target.targetDestroyed", {{"targetId", first}});
+    EXPECT_EQ(closingFirst.get(), JSON({{"ok", true}, {"pageId", "page-1"}}));
+
+    std::vector<Page> shown;
+    for (const Page& page : fake.browser.model.listPages()) {
+        if (!page.hidden)
+            shown.push_back(page);
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].url, fake.browser.startAddress);
+    EXPECT_TRUE(shown[0].active);
+    expectRulesHold(fake);
+}
+
+// group_tabs sends the browser nothing, but the browser's events come while
+// it runs: a page that closes as it is grouped must not leave the agent with
+// a group that is not there, nor one that never was.
+TEST(ModelInterleavings, AGroupWhosePageClosesAsItIsMadeIsNotAnsweredAsThere)
+{
+    struct Case {
+        const char* moment;
+        std::function<bool(Model&)> come;
+        std::string error;
+    };
+    for (const Case& row : std::vector<Case> {
+             {"once the page is in the group's window", [](Model& model) {
+                  std::optional<Placement> placement = model.placement("page-2");
+                  return placement && placement->windowId == "window-1";
+              },
+              "the pages closed or left window window-1 before they were grouped; list_pages names the open pages"},
+             {"once the group is made", [](Model& model) { return model.group("group-1").has_value(); }, "tab group group-1 closed meanwhile"},
+         }) {
+        SCOPED_TRACE(row.moment);
+        FakeBrowser fake;
+        ASSERT_TRUE(fake.call("create_window").value("ok", false)); // window-2 with page-2
+        std::string closing = targetOf(fake, "page-2");
+        fake.atMoment([&] { return row.come(fake.browser.model); }, [&] {
+            fake.emitNow("Target.targetDestroyed", {{"targetId", closing}});
+        });
+        EXPECT_EQ(fake.call("group_tabs", {{"pageIds", {"page-2"}}, {"windowId", "window-1"}}), (JSON {{"error", row.error}}));
+        EXPECT_FALSE(fake.browser.model.page("page-2")) << "the page closed meanwhile";
+        EXPECT_TRUE(fake.browser.model.groups().empty());
+        expectRulesHold(fake);
+    }
 }

@@ -513,7 +513,7 @@ TEST(WindowTools, WithAScreenAHiddenPageWaitsOffItAndTakesTheBrowsersPresses)
         if (row.offScreen)
             expected.insert(expected.end() - 1, "restore 42");
         EXPECT_EQ(screen.done, expected);
-        EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+        EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<RuleBreak> {});
     }
 }
 
@@ -532,7 +532,7 @@ TEST(WindowTools, AHiddenWindowComesBackOnTheScreenWithItsPages)
 
     ASSERT_TRUE(fake.call("activate_window", {{"windowId", "window-2"}}).value("ok", false));
     EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "withdraw 43", "restore 42", "restore 43"}));
-    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<std::string> {});
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<RuleBreak> {});
     // The window the agent brought forward is the one in front now.
     std::string shown = fake.browser.model.window("window-2")->activePageId;
     fake.titles[fake.targets.at(fake.browser.model.page(shown)->targetId).url()] = "Shown";
@@ -568,4 +568,60 @@ TEST(WindowTools, AShownPageTakesTheBrowsersPressesOnlyWhileItsWindowIsInFront)
         ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-1"}, {"x", 5}, {"y", 5}}).value("ok", false));
         EXPECT_EQ(browserPressed(fake), row.browserPresses);
     }
+}
+
+// A press is picked for the screen as it is when the press is made. Here
+// the agent shows a page of another window between the app's first look at
+// the screen and the press: that window is in front now, and a press the
+// browser made in page-1 would take the front back from it.
+TEST(WindowTools, APressMadeAfterAnotherWindowCameToTheFrontLeavesItThere)
+{
+    FakeBrowser fake;
+    fake.browser.headless = false;
+    auto owned = std::make_unique<FakeScreen>();
+    FakeScreen& screen = *owned;
+    fake.browser.screen = std::move(owned);
+    fake.titles["http://lab.test/other"] = "Other";
+    fake.titles[fake.targets.at(fake.browser.model.page("page-1")->targetId).url()] = "Start";
+    fake.respondTo("Target.activateTarget", [&](const cdp::Command& command) {
+        screen.activeTitle = fake.titles[fake.targets.at(command.params.value("targetId", "")).url()] + " - Chromium";
+        return JSON::object();
+    });
+    ASSERT_TRUE(fake.call("create_window", {{"url", "http://lab.test/other"}}).value("ok", false)); // window-2 with page-2
+    ASSERT_TRUE(fake.call("show_page", {{"pageId", "page-1"}}).value("ok", false));
+    ASSERT_EQ(screen.activeTitle, "Start - Chromium");
+    answerScriptsWithNothing(fake);
+    bool shown = false;
+    fake.beforeSending("Emulation.setFocusEmulationEnabled", [&] {
+        shown = fake.call("show_page", {{"pageId", "page-2"}}).value("ok", false);
+    });
+
+    ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-1"}, {"x", 5}, {"y", 5}}).value("ok", false));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(browserPressed(fake)) << "the browser's press would bring page-1's window forward";
+    EXPECT_EQ(screen.activeTitle, "Other - Chromium");
+}
+
+// A hidden page shown while the app is still making it: its window, taken off
+// the screen as it was made, comes back, and the page is never marked as
+// waiting off the screen while shown.
+TEST(WindowTools, AHiddenPageShownWhileItIsMadeHasItsWindowBack)
+{
+    FakeBrowser fake;
+    fake.browser.headless = false;
+    auto owned = std::make_unique<FakeScreen>();
+    FakeScreen& screen = *owned;
+    fake.browser.screen = std::move(owned);
+    fake.atMoment([&] {
+        std::optional<PageRecord> page = fake.browser.model.page("page-2");
+        return page && page->hidden;
+    }, [&] { EXPECT_TRUE(fake.call("show_page", {{"pageId", "page-2"}}).value("ok", false)); });
+
+    ASSERT_TRUE(fake.call("new_hidden_page").value("ok", false));
+    EXPECT_EQ(screen.done, (std::vector<std::string> {"withdraw 42", "restore 42"}));
+    std::optional<PageRecord> page = fake.browser.model.page("page-2");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->hidden);
+    EXPECT_EQ(page->withdrawnWindow, 0u);
+    EXPECT_EQ(fake.browser.model.ruleBreaks(), std::vector<RuleBreak> {});
 }
