@@ -3,7 +3,6 @@
 #include "app/cdp/fetch.h"
 #include "platform/log.h"
 
-#include <mutex>
 
 using platform::JSON;
 
@@ -57,41 +56,39 @@ std::optional<PageRecord> pageOfSession(Browser& browser, const std::string& ses
     return std::nullopt;
 }
 
-// Decisions on what a page holds reach the browser in the order they were
-// made, from the event thread and the request workers alike.
-std::mutex& postingMutex()
-{
-    static std::mutex posting;
-    return posting;
-}
-
 } // namespace
 
 void holdRequestsAsRecorded(Browser& browser, const std::string& pageId)
 {
-    std::lock_guard lock(postingMutex());
     std::optional<PageRecord> page = browser.model.page(pageId);
     if (!page || page->sessionId.empty())
         return;
-    std::string pattern, session = page->sessionId;
-    std::map<std::string, std::string> frames;
-    bool changed = false;
-    browser.model.changePage(pageId, [&](PageDetails& record) {
-        pattern = wantedPattern(record);
-        if (pattern == record.heldRequests)
-            return false;
-        record.heldRequests = pattern;
-        frames = record.frameSessions;
-        changed = true;
-        return false;
-    });
-    if (!changed)
-        return;
     cdp::Transport& transport = transportOf(browser);
-    intercept(transport, session, pattern);
-    // Frames of other sites send their own subresources' requests.
-    for (const auto& [frameId, frameSession] : frames)
-        intercept(transport, frameSession, pattern == "*" ? pattern : std::string());
+    // The event thread and the request workers may decide at once, and
+    // their posts may reach the browser in the other order: whoever posts
+    // looks at the record again afterwards and posts anew until what it
+    // posted last is what the record says. No lock is held while posting,
+    // as the browser's answer may bring events that come back here.
+    std::optional<std::string> posted;
+    for (;;) {
+        std::string pattern;
+        std::map<std::string, std::string> frames;
+        bool changed = false;
+        browser.model.changePage(pageId, [&](PageDetails& record) {
+            pattern = wantedPattern(record);
+            changed = pattern != record.heldRequests;
+            record.heldRequests = pattern;
+            frames = record.frameSessions;
+            return false;
+        });
+        if (posted ? *posted == pattern : !changed)
+            return;
+        intercept(transport, page->sessionId, pattern);
+        // Frames of other sites send their own subresources' requests.
+        for (const auto& [frameId, frameSession] : frames)
+            intercept(transport, frameSession, pattern == "*" ? pattern : std::string());
+        posted = pattern;
+    }
 }
 
 void confinePage(Browser& browser, const std::string& pageId, const std::optional<AgentRules>& rules)
@@ -144,10 +141,8 @@ std::optional<std::string> openingRefusal(Browser& browser, const PageRecord& pa
 
 void interceptFrame(Browser& browser, const PageRecord& page, const std::string& sessionId)
 {
-    // Under the lock, from the record as it is now: a change of what the
-    // page holds made since the frame was recorded has held it already, or
-    // is seen here.
-    std::lock_guard lock(postingMutex());
+    // From the record as it is now, the frame recorded in it: a change of
+    // what the page holds made since has held the frame already, or is seen here.
     std::optional<PageRecord> current = browser.model.page(page.pageId);
     if (current && current->heldRequests == "*")
         cdp::postInterceptRequests(transportOf(browser), sessionId, {"*"});
