@@ -31,7 +31,16 @@ JSON loadedPageAnswer(AppContext& app, const std::string& pageId, const LoadResu
     // page is the agent's business anyway.
     if (load.outcome == LoadOutcome::loaded)
         prepareOutline(app.browser, pageId, outlinePreparationSeconds);
-    JSON answer = {{"ok", true}, {"page", pageJSON(pageObject(app.browser, pageId))}};
+    JSON described;
+    try {
+        described = pageJSON(pageObject(app.browser, pageId));
+    } catch (const ToolError&) {
+        // It closed itself just as it loaded.
+        if (!app.browser.model.page(pageId))
+            throw ToolError("page " + pageId + " closed while it loaded");
+        throw;
+    }
+    JSON answer = {{"ok", true}, {"page", described}};
     if (std::optional<Dialog> dialog = app.browser.model.dialogIn(pageId))
         answer["dialog"] = dialogJSON(*dialog);
     return answer;
