@@ -73,8 +73,6 @@ export async function runRows(client, rows, remembered = {}, afterEach = async (
     const given = typeof args === "function" ? args(remembered) : args;
     const wanted = typeof expected === "function" ? expected(remembered) : expected;
     const answer = await call(client, name, given);
-    if (process.env.SHOW_ANSWERS)
-      console.error(`${what}: ${JSON.stringify(answer).slice(0, 400)}`);
     if (!matches(answer, wanted)) {
       failures++;
       console.error(`FAILED ${what}: ${name} ${JSON.stringify(given)}\n  expected ${JSON.stringify(wanted, (key, value) => value instanceof RegExp ? String(value) : value)}\n  got      ${JSON.stringify(answer)}`);
