@@ -1,5 +1,7 @@
 #include "applink/agentrules.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -18,15 +20,6 @@ std::string lowered(std::string_view text)
     for (char& character : result)
         character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
     return result;
-}
-
-std::string trimmed(std::string_view text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::string withoutTrailingSlash(std::string path)
@@ -133,7 +126,7 @@ std::string listText(const std::vector<OriginPattern>& patterns)
 
 std::optional<OriginPattern> parseOriginPattern(std::string_view given)
 {
-    std::string text = lowered(trimmed(given));
+    std::string text = lowered(platform::trimmingWhitespace(given));
     OriginPattern pattern;
     std::string_view rest = text;
     if (size_t separator = rest.find("://"); separator != std::string_view::npos) {
@@ -183,7 +176,7 @@ std::vector<OriginPattern> parseOriginList(std::string_view text)
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of(";,", start);
-        std::string item = trimmed(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        std::string item = platform::trimmingWhitespace(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (!item.empty()) {
             std::optional<OriginPattern> pattern = parseOriginPattern(item);
             if (!pattern)
@@ -320,7 +313,7 @@ std::string outsidePlacesText(const std::vector<std::string>& places)
 
 std::optional<std::string> addressRefusal(const AgentRules& rules, std::string_view given)
 {
-    std::string address = trimmed(given);
+    std::string address = platform::trimmingWhitespace(given);
     std::optional<std::string> scheme = schemeOf(address);
     if (!scheme) { // the app opens such text as a host over https
         address = "https://" + address;

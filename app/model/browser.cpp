@@ -112,6 +112,19 @@ std::string windowOrFocused(Browser& browser, const std::optional<std::string>& 
     return *focused;
 }
 
+std::optional<PageRecord> pageOwningSession(Browser& browser, const std::string& sessionId)
+{
+    if (std::optional<PageRecord> page = browser.model.pageBySession(sessionId))
+        return page;
+    for (PageRecord& page : browser.model.pages()) {
+        for (const auto& [frameId, frameSession] : page.frameSessions) {
+            if (frameSession == sessionId)
+                return std::move(page);
+        }
+    }
+    return std::nullopt;
+}
+
 bool pageIsGone(Browser& browser, const std::string& pageId)
 {
     std::optional<PageRecord> page = browser.model.page(pageId);

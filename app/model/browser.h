@@ -94,6 +94,9 @@ std::string windowOrFocused(Browser& browser, const std::optional<std::string>& 
 enum class WhenCrashed { refuse, allow };
 std::string sessionOf(Browser& browser, const std::string& pageId, WhenCrashed whenCrashed = WhenCrashed::refuse);
 
+// The page that a session belongs to: its own, or one of its frames'.
+std::optional<PageRecord> pageOwningSession(Browser& browser, const std::string& sessionId);
+
 // Whether the page has closed or crashed: waiting for it to change is in vain.
 bool pageIsGone(Browser& browser, const std::string& pageId);
 

@@ -42,20 +42,6 @@ std::string withoutFragment(const std::string& address)
     return address.substr(0, address.find('#'));
 }
 
-// The page a session belongs to: its own, or one of its frames'.
-std::optional<PageRecord> pageOfSession(Browser& browser, const std::string& sessionId)
-{
-    if (std::optional<PageRecord> page = browser.model.pageBySession(sessionId))
-        return page;
-    for (PageRecord& page : browser.model.pages()) {
-        for (const auto& [frameId, frameSession] : page.frameSessions) {
-            if (frameSession == sessionId)
-                return std::move(page);
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void holdRequestsAsRecorded(Browser& browser, const std::string& pageId)
@@ -154,7 +140,7 @@ void decidePausedRequest(Browser& browser, const JSON& params, const std::string
     std::string requestId = text(params, "requestId");
     auto request = params.find("request");
     std::string url = request != params.end() && request->is_object() ? text(*request, "url") : std::string();
-    std::optional<PageRecord> page = pageOfSession(browser, sessionId);
+    std::optional<PageRecord> page = pageOwningSession(browser, sessionId);
     if (!page) {
         // Held for rules the app can no longer find: it keeps to them.
         cdp::postFailRequest(transport, sessionId, requestId, "BlockedByClient");

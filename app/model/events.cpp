@@ -78,20 +78,6 @@ void pageCrashed(Browser& browser, const std::string& targetId)
     endCallsOfPage(browser, *page, cdp::Failure::pageCrashed);
 }
 
-// The page that a session belongs to: its own, or one of its frames'.
-std::optional<PageRecord> pageOwningSession(Browser& browser, const std::string& sessionId)
-{
-    if (std::optional<PageRecord> page = browser.model.pageBySession(sessionId))
-        return page;
-    for (PageRecord& page : browser.model.pages()) {
-        for (const auto& [frameId, frameSession] : page.frameSessions) {
-            if (frameSession == sessionId)
-                return std::move(page);
-        }
-    }
-    return std::nullopt;
-}
-
 // A frame of another site, in a process of its own, attached through the
 // session of the page (or frame) that holds it; false when no page does.
 std::optional<PageRecord> frameAttached(Browser& browser, const std::string& parentSession, const std::string& frameId, const std::string& session)

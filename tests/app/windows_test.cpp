@@ -444,6 +444,16 @@ struct FakeScreen final : screen::Connection {
     }
 };
 
+// The browser with a window on a screen the test plays.
+FakeScreen& giveScreen(FakeBrowser& fake)
+{
+    fake.browser.headless = false;
+    auto owned = std::make_unique<FakeScreen>();
+    FakeScreen& screen = *owned;
+    fake.browser.screen = std::move(owned);
+    return screen;
+}
+
 // The agent scripts find nothing at any point; the browser's page-state
 // script answers as the fake does.
 void answerScriptsWithNothing(FakeBrowser& fake)
@@ -521,10 +531,7 @@ TEST(WindowTools, WithAScreenAHiddenPageWaitsOffItAndTakesTheBrowsersPresses)
 TEST(WindowTools, AHiddenWindowComesBackOnTheScreenWithItsPages)
 {
     FakeBrowser fake;
-    fake.browser.headless = false;
-    auto owned = std::make_unique<FakeScreen>();
-    FakeScreen& screen = *owned;
-    fake.browser.screen = std::move(owned);
+    FakeScreen& screen = giveScreen(fake);
     ASSERT_TRUE(fake.call("create_hidden_window").value("ok", false));
     screen.newWindow = 43;
     ASSERT_TRUE(fake.call("new_page", {{"windowId", "window-2"}, {"url", "http://lab.test/"}})["page"].value("hidden", false));
@@ -559,10 +566,7 @@ TEST(WindowTools, AShownPageTakesTheBrowsersPressesOnlyWhileItsWindowIsInFront)
          }) {
         SCOPED_TRACE(row.what);
         FakeBrowser fake;
-        fake.browser.headless = false;
-        auto owned = std::make_unique<FakeScreen>();
-        owned->activeTitle = row.activeTitle;
-        fake.browser.screen = std::move(owned);
+        giveScreen(fake).activeTitle = row.activeTitle;
         fake.titles[fake.targets.at(fake.browser.model.page("page-1")->targetId).url()] = "Start";
         answerScriptsWithNothing(fake);
         ASSERT_TRUE(fake.call("click_at", {{"pageId", "page-1"}, {"x", 5}, {"y", 5}}).value("ok", false));
@@ -577,10 +581,7 @@ TEST(WindowTools, AShownPageTakesTheBrowsersPressesOnlyWhileItsWindowIsInFront)
 TEST(WindowTools, APressMadeAfterAnotherWindowCameToTheFrontLeavesItThere)
 {
     FakeBrowser fake;
-    fake.browser.headless = false;
-    auto owned = std::make_unique<FakeScreen>();
-    FakeScreen& screen = *owned;
-    fake.browser.screen = std::move(owned);
+    FakeScreen& screen = giveScreen(fake);
     fake.titles["http://lab.test/other"] = "Other";
     fake.titles[fake.targets.at(fake.browser.model.page("page-1")->targetId).url()] = "Start";
     fake.respondTo("Target.activateTarget", [&](const cdp::Command& command) {
@@ -608,10 +609,7 @@ TEST(WindowTools, APressMadeAfterAnotherWindowCameToTheFrontLeavesItThere)
 TEST(WindowTools, AHiddenPageShownWhileItIsMadeHasItsWindowBack)
 {
     FakeBrowser fake;
-    fake.browser.headless = false;
-    auto owned = std::make_unique<FakeScreen>();
-    FakeScreen& screen = *owned;
-    fake.browser.screen = std::move(owned);
+    FakeScreen& screen = giveScreen(fake);
     fake.atMoment([&] {
         std::optional<PageRecord> page = fake.browser.model.page("page-2");
         return page && page->hidden;
